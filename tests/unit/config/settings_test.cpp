@@ -1,0 +1,327 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace plinq;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "plinq-settings-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write(const fs::path& p, const std::string& s) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << s;
+}
+
+// The real file system with switches to make single steps fail.
+struct FaultyFiles {
+  bool fail_tmp_write = false, fail_rename = false, fail_direct_write = false;
+  int copies = 0;
+  SettingsFiles files() {
+    SettingsFiles f = SettingsFiles::system();
+    auto real_write = f.write;
+    f.write = [this, real_write](const fs::path& p, const std::string& s) {
+      if (p.extension() == ".tmp" ? fail_tmp_write : fail_direct_write) return false;
+      return real_write(p, s);
+    };
+    auto real_rename = f.rename;
+    f.rename = [this, real_rename](const fs::path& a, const fs::path& b) { return !fail_rename && real_rename(a, b); };
+    auto real_copy = f.copy;
+    f.copy = [this, real_copy](const fs::path& a, const fs::path& b) {
+      ++copies;
+      return real_copy(a, b);
+    };
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST(SettingsRead, TypingRules) {
+  SettingsStore s = SettingsStore::preview(Json::parse(R"({
+    "b": true, "one": 1, "u": 90, "d": 0.55, "t": "text", "five": 5, "f": false,
+    "": {"": 3}, "a": {"": {"b": "deep"}}
+  })"));
+  EXPECT_TRUE(s.get_bool("b"));
+  EXPECT_FALSE(s.get_bool("one")) << "true only for the JSON boolean";
+  EXPECT_FALSE(s.get_bool("t"));
+  EXPECT_FALSE(s.get_bool("missing"));
+  EXPECT_EQ(s.get_number("u", -1), 90.0f);
+  EXPECT_EQ(s.get_number("d", -1), 0.55f);
+  EXPECT_EQ(s.get_number("b", -1), -1.0f) << "a boolean is not a number";
+  EXPECT_EQ(s.get_number("t", -1), -1.0f);
+  EXPECT_EQ(s.get_str("t"), "text");
+  EXPECT_EQ(s.get_str("five"), "");
+  EXPECT_TRUE(s.get("").is_object()) << "the empty path is the empty key";
+  EXPECT_EQ(s.get_number(".", -1), 3.0f);
+  EXPECT_EQ(s.get_str("a..b"), "deep");
+  EXPECT_TRUE(s.get("b.x").is_null()) << "stepping through a non-object finds nothing";
+}
+
+TEST(SettingsRead, FadePrefersTheFlatEasedObject) {
+  SettingsStore plain = SettingsStore::preview(Json::parse(R"({"layers":{"fog":true,"tp":false,"n":1}})"));
+  EXPECT_EQ(plain.get_fade({"layers", "fog"}), 1.0f);
+  EXPECT_EQ(plain.get_fade({"layers", "tp"}), 0.0f);
+  EXPECT_EQ(plain.get_fade({"layers", "n"}), 0.0f) << "a number switch is off";
+  EXPECT_EQ(plain.get_fade({"layers", "none"}), 0.0f);
+
+  SettingsStore eased =
+      SettingsStore::preview(Json::parse(R"({"~k":{"layers.fog":0.4,"layers.tp":"x"},"layers":{"fog":true,"tp":true}})"));
+  EXPECT_EQ(eased.get_fade({"layers", "fog"}), 0.4f);
+  EXPECT_EQ(eased.get_fade({"layers", "tp"}), 1.0f) << "a non-number eased value falls back to the tree";
+}
+
+TEST(SettingsWrite, SetCreatesAndReplacesSteps) {
+  SettingsStore s = SettingsStore::preview(Json::parse(R"({"lay":{},"n":null,"x":5,"arr":[1]})"));
+  s.set("lay.T", Json{{"x", 1}});
+  s.set("binds.menu", "ctrl+KeyM");
+  s.set("n.a", 1);
+  s.set("x.y.z", true);
+  s.set("arr.k", "v");
+  EXPECT_EQ(dump_json(s.root),
+            R"({"arr":{"k":"v"},"binds":{"menu":"ctrl+KeyM"},"lay":{"T":{"x":1}},"n":{"a":1},"x":{"y":{"z":true}}})");
+  EXPECT_TRUE(s.dirty_since.has_value());
+}
+
+TEST(SettingsWrite, SettingAnEqualValueStillMarksDirty) {
+  SettingsStore s = SettingsStore::load(std::nullopt);
+  EXPECT_FALSE(s.dirty_since);
+  s.set("show", true);
+  EXPECT_TRUE(s.dirty_since);
+}
+
+TEST(SettingsWrite, ResetSectionTouchesOnlyItsSection) {
+  SettingsStore s = SettingsStore::load(std::nullopt);
+  s.set("style.timers.alpha", 10);
+  s.set("timers.rosh", false);
+  s.set("style.fog.color", "#000000");
+  s.set("panel.bg", "#111111");
+  s.dirty_since.reset();
+
+  s.reset_section("timers");
+  EXPECT_EQ(s.get_number("style.timers.alpha", -1), 100.0f);
+  EXPECT_FALSE(s.get_bool("timers.rosh")) << "page switches keep their values";
+  EXPECT_EQ(s.get_str("style.fog.color"), "#000000");
+  EXPECT_TRUE(s.dirty_since);
+
+  s.reset_section("look");
+  EXPECT_EQ(s.get_str("panel.bg"), "#050506");
+
+  Json before = s.root;
+  s.dirty_since.reset();
+  s.reset_section("dodge");
+  EXPECT_EQ(s.root, before);
+  EXPECT_TRUE(s.dirty_since);
+
+  SettingsStore odd = SettingsStore::preview(Json::parse(R"({"style":7})"));
+  odd.reset_section("fog");
+  EXPECT_EQ(odd.get_number("style.fog.max", -1), 90.0f) << "a non-object step is replaced";
+}
+
+TEST(Merge, ObjectsMergeOtherValuesReplace) {
+  struct Case {
+    const char *base, *overlay, *expect;
+  } cases[] = {
+      {R"({"a":{"x":1,"y":2}})", R"({"a":{"y":3,"z":4}})", R"({"a":{"x":1,"y":3,"z":4}})"},
+      {R"({"a":[1,2,3]})", R"({"a":[9]})", R"({"a":[9]})"},
+      {R"({"a":{}})", R"({"a":[1]})", R"({"a":[1]})"},
+      {R"({"a":1})", R"({"a":null})", R"({"a":null})"},
+      {R"({"a":1})", R"(5)", R"(5)"},
+  };
+  for (const auto& c : cases) {
+    Json base = Json::parse(c.base);
+    merge_json(base, Json::parse(c.overlay));
+    EXPECT_EQ(dump_json(base), c.expect) << c.base << " + " << c.overlay;
+  }
+}
+
+TEST(Defaults, ExactCompactText) {
+  EXPECT_EQ(
+      dump_json(default_settings()),
+      R"({"chargeOff":{"gs":null,"ids":{}},"code":"","dodge":{"ban":{},"blink":0,"first":false,"gs":0,"hero":"","linken":false,"off":{},"on":false,"prio":{},"saves":{},"skip":{}},"enemy":{"abil":"ult","bb":true,"pick":{}},"lay":{},"layers":{"charge":true,"enemy":true,"fog":true,"lotus":true,"scan":true,"smoke":true,"timers":true,"toasts":true,"tp":true,"wardr":true,"wards":true,"wis":true},"monitor":0,"notify":{"aegis":true,"charge":true,"dodge":true,"roshHit":true,"roshKill":true,"scan":true,"smoke":true,"tp":true,"wis":true},"opacity":100,"panel":{"alpha":100,"bg":"#050506","line":true,"radius":100},"rect":null,"scale":100,"show":true,"style":{"charge":{"alpha":100,"color":"#ff4d4d","line":true,"size":100},"enemy":{"alpha":100},"fog":{"alpha":100,"color":"#ff6369","fade":true,"max":90,"ring":"dash","size":100,"style":"portrait","timer":true},"lotus":{"alpha":100,"color":"#ff9ad5","size":100},"scan":{"alpha":100,"color":"#ff6369"},"smoke":{"alpha":100,"color":"#b4a6ff","size":100},"timers":{"alpha":100},"toasts":{"alpha":100},"tp":{"alpha":100,"arrow":true,"color":"#52a9ff","size":100,"timer":true},"wards":{"alpha":100,"obs":"#ffb224","sentry":"#52a9ff","size":100},"wis":{"alpha":100,"size":100}},"timers":{"aegis":true,"glyph":true,"rosh":true,"scan":true}})");
+}
+
+TEST(Defaults, EntryCountAndUnsignedNumbers) {
+  int entries = 0;
+  std::function<void(const Json&)> walk = [&](const Json& v) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      ++entries;
+      if (it->is_number()) EXPECT_TRUE(it->is_number_unsigned()) << it.key();
+      if (it->is_object()) walk(*it);
+    }
+  };
+  Json d = default_settings();
+  walk(d);
+  EXPECT_EQ(d.size(), 15u);
+  EXPECT_EQ(entries, 105);
+}
+
+TEST(ParseHexColor, Table) {
+  struct Case {
+    const char* text;
+    uint32_t colour;
+  } cases[] = {
+      {"#ff8000", 0xFF0080FF}, {"ff8000", 0xFF0080FF}, {"##ff8000", 0xFF0080FF}, {"#FF8000AA", 0xFF0080FF},
+      {"#ff80", 0xFFFFFFFF},   {"#ff80zz", 0xFFFFFFFF}, {"", 0xFFFFFFFF},         {"#", 0xFFFFFFFF},
+      {"#050506", 0xFF060505}, {"#ff80\xc3\xa9", 0xFFFFFFFF}, {"#12 456", 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_hex_color(c.text), c.colour) << c.text;
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path folder() const { return dir.path() / "quorbel plinq"; }
+  fs::path file() const { return folder() / "settings.json"; }
+};
+
+TEST_F(SettingsFile, LoadMergesAndIgnoresNonObjects) {
+  write(file(), R"({"style":{"fog":{"color":"#00ff00"}},"enemy":{"pick":[1]}})");
+  SettingsStore s = SettingsStore::load(file());
+  EXPECT_EQ(s.get_str("style.fog.color"), "#00ff00");
+  EXPECT_EQ(s.get_number("style.fog.max", -1), 90.0f);
+  EXPECT_TRUE(s.get("enemy.pick").is_array());
+  EXPECT_FALSE(s.dirty_since);
+  EXPECT_FALSE(s.backup_done);
+
+  for (const char* text : {"[1,2]", "42", "{not json", "{\"a\":1} trailing"}) {
+    write(file(), text);
+    EXPECT_EQ(SettingsStore::load(file()).root, default_settings()) << text;
+  }
+}
+
+TEST_F(SettingsFile, SaveWritesCompactPrivateFileAndBacksUpOnce) {
+  write(file(), R"({"code":"AAAAAA"})");
+  SettingsStore s = SettingsStore::load(file());
+  s.save();
+  EXPECT_FALSE(fs::exists(folder() / "settings.before-native.json")) << "a clean store does not save";
+
+  s.set("code", "BBBBBB");
+  s.save();
+  EXPECT_FALSE(s.dirty_since);
+  EXPECT_TRUE(s.backup_done);
+  EXPECT_EQ(read(folder() / "settings.before-native.json"), R"({"code":"AAAAAA"})");
+  EXPECT_EQ(read(file()), dump_json(s.root));
+  EXPECT_FALSE(fs::exists(folder() / "settings.tmp"));
+  struct stat st{};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  s.set("code", "CCCCCC");
+  s.save();
+  EXPECT_EQ(read(folder() / "settings.before-native.json"), R"({"code":"AAAAAA"})");
+
+  // A later run never touches an existing backup.
+  SettingsStore next = SettingsStore::load(file());
+  next.set("code", "DDDDDD");
+  next.save();
+  EXPECT_EQ(read(folder() / "settings.before-native.json"), R"({"code":"AAAAAA"})");
+}
+
+TEST_F(SettingsFile, SaveCreatesPrivateFolder) {
+  SettingsStore s = SettingsStore::load(file());
+  s.set("show", false);
+  s.save();
+  EXPECT_FALSE(fs::exists(folder() / "settings.before-native.json")) << "no file, no backup";
+  struct stat st{};
+  ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(SettingsStore::load(file()).get_bool("show"));
+}
+
+TEST_F(SettingsFile, FailedTmpWriteLeavesTheFileAloneAndStaysDirty) {
+  write(file(), R"({"code":"AAAAAA"})");
+  FaultyFiles faults;
+  faults.fail_tmp_write = true;
+  SettingsStore s = SettingsStore::load(file());
+  s.set("code", "BBBBBB");
+  auto changed = *s.dirty_since;
+  s.save(faults.files());
+  ASSERT_TRUE(s.dirty_since);
+  EXPECT_GE(*s.dirty_since, changed) << "retried 300 ms after the failure";
+  EXPECT_EQ(read(file()), R"({"code":"AAAAAA"})");
+
+  faults.fail_tmp_write = false;
+  s.save(faults.files());
+  EXPECT_FALSE(s.dirty_since);
+  EXPECT_EQ(SettingsStore::load(file()).get_str("code"), "BBBBBB");
+  EXPECT_EQ(faults.copies, 1) << "the backup step runs once per run";
+}
+
+TEST_F(SettingsFile, FailedRenameFallsBackToDirectWrite) {
+  FaultyFiles faults;
+  faults.fail_rename = true;
+  SettingsStore s = SettingsStore::load(file());
+  s.set("code", "BBBBBB");
+  s.save(faults.files());
+  EXPECT_FALSE(s.dirty_since);
+  EXPECT_EQ(SettingsStore::load(file()).get_str("code"), "BBBBBB");
+  EXPECT_TRUE(fs::exists(folder() / "settings.tmp")) << "left by the failed rename";
+
+  faults.fail_direct_write = true;
+  s.set("code", "CCCCCC");
+  s.save(faults.files());
+  EXPECT_TRUE(s.dirty_since);
+}
+
+TEST_F(SettingsFile, RejectedFileIsKeptBeforeTheFirstSave) {
+  write(folder() / "settings.bad.json", "old");
+  write(file(), "{\"code\": broken");
+  SettingsStore s = SettingsStore::load(file());
+  EXPECT_EQ(s.get_str("code"), "");
+  s.set("show", true);
+  s.save();
+  EXPECT_EQ(read(folder() / "settings.bad.json"), "{\"code\": broken");
+  EXPECT_EQ(read(file()), dump_json(s.root));
+}
+
+TEST_F(SettingsFile, NoPathNeverSaves) {
+  SettingsStore s = SettingsStore::load(std::nullopt);
+  s.set("show", false);
+  s.save();
+  EXPECT_TRUE(s.dirty_since);
+  EXPECT_FALSE(s.backup_done);
+}
+
+TEST(SettingsPath, EnvironmentOrder) {
+  auto restore = [](const char* name, const char* old) {
+    if (old) setenv(name, old, 1); else unsetenv(name);
+  };
+  const char* a = getenv("APPDATA"); std::string sa = a ? a : "";
+  const char* x = getenv("XDG_CONFIG_HOME"); std::string sx = x ? x : "";
+  const char* h = getenv("HOME"); std::string sh = h ? h : "";
+  setenv("APPDATA", "/ad", 1);
+  setenv("XDG_CONFIG_HOME", "/xdg", 1);
+  setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(settings_path(), fs::path("/ad/quorbel plinq/settings.json"));
+  unsetenv("APPDATA");
+  EXPECT_EQ(settings_path(), fs::path("/xdg/quorbel plinq/settings.json"));
+  setenv("XDG_CONFIG_HOME", "", 1);
+  EXPECT_EQ(settings_path(), fs::path("/home/u/.config/quorbel plinq/settings.json"));
+  unsetenv("HOME");
+  EXPECT_EQ(settings_path(), std::nullopt);
+  restore("APPDATA", a ? sa.c_str() : nullptr);
+  restore("XDG_CONFIG_HOME", x ? sx.c_str() : nullptr);
+  restore("HOME", h ? sh.c_str() : nullptr);
+}
