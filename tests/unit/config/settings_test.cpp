@@ -167,7 +167,9 @@ TEST(Defaults, EntryCountAndUnsignedNumbers) {
   std::function<void(const Json&)> walk = [&](const Json& v) {
     for (auto it = v.begin(); it != v.end(); ++it) {
       ++entries;
-      if (it->is_number()) EXPECT_TRUE(it->is_number_unsigned()) << it.key();
+      if (it->is_number()) {
+        EXPECT_TRUE(it->is_number_unsigned()) << it.key();
+      }
       if (it->is_object()) walk(*it);
     }
   };
