@@ -1,0 +1,201 @@
+// Hero names, the small lookups every card and layer shares, and the charge filter.
+#include <unicode/ustring.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "config/settings.h"
+#include "scene/read.h"
+#include "scene/scene.h"
+
+namespace plinq {
+
+const std::array<HeroDisplayName, 21> HERO_DISPLAY_NAMES = {{
+    {"antimage", "Anti-Mage"},
+    {"zuus", "Zeus"},
+    {"nevermore", "Shadow Fiend"},
+    {"shredder", "Timbersaw"},
+    {"windrunner", "Windranger"},
+    {"obsidian_destroyer", "Outworld Destroyer"},
+    {"skeleton_king", "Wraith King"},
+    {"queenofpain", "Queen of Pain"},
+    {"rattletrap", "Clockwerk"},
+    {"furion", "Nature\u2019s Prophet"},
+    {"wisp", "Io"},
+    {"vengefulspirit", "Vengeful Spirit"},
+    {"magnataur", "Magnus"},
+    {"life_stealer", "Lifestealer"},
+    {"doom_bringer", "Doom"},
+    {"treant", "Treant Protector"},
+    {"centaur", "Centaur Warrunner"},
+    {"necrolyte", "Necrophos"},
+    {"abyssal_underlord", "Underlord"},
+    {"keeper_of_the_light", "Keeper of the Light"},
+    {"templar_assassin", "Templar Assassin"},
+}};
+
+namespace {
+
+constexpr std::string_view HERO_PREFIX = "npc_dota_hero_";
+
+// Byte length of the UTF-8 sequence starting with `lead` (1 for anything malformed).
+size_t utf8_length(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  return 1;
+}
+
+// Appends `piece` with its first character upper-cased by the full Unicode mapping.
+void append_capitalised(std::string& out, std::string_view piece) {
+  if (piece.empty()) return;
+  unsigned char lead = static_cast<unsigned char>(piece[0]);
+  if (lead < 0x80) {
+    out += (lead >= 'a' && lead <= 'z') ? static_cast<char>(lead - 'a' + 'A') : piece[0];
+    out.append(piece.substr(1));
+    return;
+  }
+  size_t n = std::min(utf8_length(lead), piece.size());
+  UErrorCode err = U_ZERO_ERROR;
+  UChar wide[4];
+  int32_t wide_len = 0;
+  u_strFromUTF8(wide, 4, &wide_len, piece.data(), static_cast<int32_t>(n), &err);
+  UChar upper[8];
+  int32_t upper_len = U_SUCCESS(err) ? u_strToUpper(upper, 8, wide, wide_len, "", &err) : 0;
+  char bytes[32];
+  int32_t bytes_len = 0;
+  if (U_SUCCESS(err)) u_strToUTF8(bytes, sizeof bytes, &bytes_len, upper, upper_len, &err);
+  if (U_SUCCESS(err)) {
+    out.append(bytes, static_cast<size_t>(bytes_len));
+  } else {
+    out.append(piece.substr(0, n));  // not valid UTF-8: kept as it came
+  }
+  out.append(piece.substr(n));
+}
+
+}  // namespace
+
+NameBuf& NameBuf::append(std::string_view s) {
+  if (overflow_ || s.size() > CAPACITY - len_) {
+    overflow_ = true;
+    return *this;
+  }
+  std::memcpy(buf_ + len_, s.data(), s.size());
+  len_ += s.size();
+  return *this;
+}
+
+void NameRefs::insert(std::string_view name) {
+  if (contains(name)) return;
+  if (count_ < inline_.size()) {
+    inline_[count_++] = name;
+  } else {
+    more_.push_back(name);
+  }
+}
+
+bool NameRefs::contains(std::string_view name) const {
+  for (size_t i = 0; i < count_; ++i)
+    if (inline_[i] == name) return true;
+  for (std::string_view n : more_)
+    if (n == name) return true;
+  return false;
+}
+
+std::string_view hero_short_name(std::string_view name) {
+  return name.starts_with(HERO_PREFIX) ? name.substr(HERO_PREFIX.size()) : name;
+}
+
+std::string hero_display_name(std::string_view short_name) {
+  for (const HeroDisplayName& h : HERO_DISPLAY_NAMES)
+    if (h.short_name == short_name) return std::string(h.display);
+  std::string out;
+  out.reserve(short_name.size() + 4);
+  size_t start = 0;
+  while (true) {
+    size_t cut = short_name.find('_', start);
+    append_capitalised(out, short_name.substr(start, cut == std::string_view::npos ? cut : cut - start));
+    if (cut == std::string_view::npos) break;
+    out += ' ';
+    start = cut + 1;
+  }
+  return out;
+}
+
+NotificationWho notification_who(std::string_view name, const TextSet& enemy_names) {
+  if (name.empty() || name == "?") return {"rn_8", "Кто-то", 0, TONE_WARN};
+  std::string_view s = hero_short_name(name);
+  return {"mm_" + std::string(s), hero_display_name(s), 1,
+          enemy_names.contains(name) ? TONE_BAD : TONE_TP};
+}
+
+TextSet team_name_set(const Json& heroes, int64_t team) {
+  TextSet out;
+  if (!heroes.is_array()) return out;
+  for (const Json& h : heroes) {
+    if (read::integer(h, "tm") == team) out.emplace(read::text(h, "n"));
+  }
+  return out;
+}
+
+NameRefs team_name_refs(const Json& heroes, int64_t team) {
+  NameRefs out;
+  if (!heroes.is_array()) return out;
+  for (const Json& h : heroes) {
+    if (!h.is_object() || read::integer(h, "tm") != team) continue;
+    const Json& n = read::at(h, "n");
+    if (n.is_string()) out.insert(read::text(n));
+  }
+  return out;
+}
+
+int64_t enemy_team(const Json& snap) { return read::integer(snap, "me") == 3 ? 2 : 3; }
+
+std::optional<double> json_f64(const Json& value, std::string_view key) {
+  return json_number(read::at(value, key));
+}
+
+bool json_is_number(const Json& value, std::string_view key) { return read::at(value, key).is_number(); }
+
+const Json* active_charge(const Json& snap, const SettingsStore& settings) {
+  const Json& c = read::at(snap, "charge");
+  if (!c.is_object()) return nullptr;
+  std::string_view tg = read::text(c, "tg");
+  if (tg.empty()) return &c;
+  // "gs" compared by JSON form: a muted match id 7 does not mute a match 7.0.
+  const Json& off = settings.get("chargeOff");
+  auto member = [](const Json& obj, std::string_view key) -> const Json* {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+  };
+  const Json* stored_gs = member(off, "gs");
+  const Json* snap_gs = member(snap, "gs");
+  bool same_match = (stored_gs == nullptr && snap_gs == nullptr) ||
+                    (stored_gs != nullptr && snap_gs != nullptr && json_equal_form(*stored_gs, *snap_gs));
+  if (!same_match) return &c;
+  const Json* ids = member(off, "ids");
+  if (ids == nullptr || !ids->is_object()) return &c;
+  const Json* muted = member(*ids, hero_short_name(tg));
+  if (muted != nullptr && muted->is_boolean() && muted->get<bool>()) return nullptr;
+  return &c;
+}
+
+bool notify_enabled(const SettingsStore& settings, std::string_view kind) {
+  const Json& notify = settings.get("notify");
+  if (!notify.is_object()) return true;
+  auto it = notify.find(kind);
+  if (it == notify.end() || it->is_null()) return true;
+  // Only a boolean is a switch; the panel hides cards under any other stored value, so samples
+  // of such a kind would never show.
+  return it->is_boolean() && it->get<bool>();
+}
+
+std::string id_decimal(double v) {
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace plinq

@@ -1,0 +1,333 @@
+#pragma once
+// The overlay scene: the memory a drawing surface keeps between frames (notification cards,
+// announced events, countdowns, mark positions, tweens), the turning of snapshots into cards,
+// and the drawing frame with the helpers every layer and panel draws through.
+#include <imgui.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/json.h"
+
+namespace plinq {
+
+class SettingsStore;
+class TextureStore;
+class TextureDevice;
+
+inline constexpr float WORLD_HALF_SIZE = 9472.0f;
+inline constexpr float WORLD_SIZE = 18944.0f;
+
+// Notification kinds (also the keys of their switches under "notify") and card tones.
+inline constexpr std::string_view KIND_TP = "tp", KIND_CHARGE = "charge", KIND_SMOKE = "smoke",
+                                  KIND_SCAN = "scan", KIND_WIS = "wis", KIND_ROSH_HIT = "roshHit",
+                                  KIND_ROSH_KILL = "roshKill", KIND_AEGIS = "aegis",
+                                  KIND_DODGE = "dodge", KIND_UNSAFE = "unsafe";
+inline constexpr std::string_view TONE_BAD = "bad", TONE_WARN = "warn", TONE_TP = "tp";
+
+// Hash maps keyed by text that can be probed with a string_view, so per-frame lookups need no
+// std::string.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+// A short text (image name, countdown id) built on the stack. One that would not fit reads as
+// empty, which names no image and no entry.
+class NameBuf {
+ public:
+  NameBuf() = default;
+  NameBuf(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    append(a);
+    append(b);
+    append(c);
+  }
+  NameBuf& append(std::string_view s);
+  std::string_view view() const { return overflow_ ? std::string_view() : std::string_view(buf_, len_); }
+  operator std::string_view() const { return view(); }
+
+ private:
+  static constexpr size_t CAPACITY = 160;
+  char buf_[CAPACITY];
+  size_t len_ = 0;
+  bool overflow_ = false;
+};
+
+struct ChargeTrack {
+  double charge_id = 0;
+  double x = 0, y = 0;
+  double position_time = 0;
+  double last_step = 0;
+};
+
+// An eased 2D position sliding to its target over 0.28 s along the curve (0.4, 0, 0.2, 1).
+struct SlideTween {
+  float from_x = 0, from_y = 0;
+  float to_x = 0, to_y = 0;
+  double start = 0;
+
+  static SlideTween resting(float x, float y, double now) { return {x, y, x, y, now}; }
+  // Retargets when the target moved by more than 0.01, then gives the position at `now`.
+  ImVec2 update(float tx, float ty, double now);
+  ImVec2 at(double now) const;
+};
+
+struct Notification {
+  std::optional<double> progress_start;
+  std::optional<double> shown_since;
+  std::optional<SlideTween> card_tween;
+  std::string icon;
+  std::string title;
+  std::string text;
+  std::string_view kind;  // one of KIND_*
+  std::string_view tone;  // one of TONE_*
+  double expires = 0;
+  double progress_duration = 0;
+  double created = 0;
+  uint8_t hero_icon = 0;
+  uint8_t show_attackers = 0;
+};
+
+struct PanelBox {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+// The boxes of the panels drawn this frame, keyed "T", "N" and "E". Fixed slots rather than a
+// node map, since it is emptied and refilled every frame.
+class DrawnPanels {
+ public:
+  static constexpr std::array<std::string_view, 3> KEYS = {"T", "N", "E"};
+  const PanelBox* find(std::string_view key) const;
+  void set(std::string_view key, const PanelBox& box);
+  void clear() { slots_ = {}; }
+  bool empty() const { return size() == 0; }
+  size_t size() const;
+
+ private:
+  std::array<std::optional<PanelBox>, 3> slots_{};
+};
+
+struct MinimapRect {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct PanelRect {
+  float x = 0, y = 0, w = 0, h = 0;
+  float s = 1;
+};
+
+struct RingStyle {
+  uint32_t kind = 0;  // 1 = dashed, anything else solid
+  float dash = 0;
+  float gap = 0;
+};
+inline constexpr RingStyle RING_SOLID{0, 0, 0};
+inline RingStyle ring_dashed(float dash, float gap) { return {1, dash, gap}; }
+
+struct NotificationWho {
+  std::string icon;
+  std::string title;
+  uint8_t hero_icon = 0;
+  std::string_view tone;
+};
+
+// Hero names borrowed from a snapshot for one call; small and flat so a frame allocates nothing
+// for an ordinary team.
+class NameRefs {
+ public:
+  void insert(std::string_view name);
+  bool contains(std::string_view name) const;
+  size_t size() const { return count_ + more_.size(); }
+
+ private:
+  std::array<std::string_view, 16> inline_{};
+  size_t count_ = 0;
+  std::vector<std::string_view> more_;
+};
+
+struct DrawCtx;
+struct LayerFrame;
+
+struct Scene {
+  std::optional<ChargeTrack> charge_track;
+  std::optional<double> rosh_last_hp;
+  std::optional<double> last_rosh_kill;
+  std::optional<double> last_aegis_pickup;
+  std::optional<double> unsafe_warned_gs;
+  std::optional<std::string> charge_notification_id;
+  std::optional<std::string> rosh_hit_episode_id;
+  TextMap<double> countdown_ends;
+  TextMap<double> countdown_shown;
+  TextMap<ImVec2> fog_positions;
+  TextMap<Notification> notifications;
+  TextSet seen_events;
+  TextMap<SlideTween> row_tweens;
+  DrawnPanels drawn_panels;
+  double rosh_hp_drop_time = 0;
+  double rosh_episode_last_hit = 0;
+  double next_demo_time = 0;
+  uint64_t demo_counter = 0;
+  // The program clock this scene reads (slide-ins, pulses, demo throttle); tests put their own.
+  std::function<double()> clock;
+
+  Scene();
+
+  // The one way a card enters `notifications`: a replace keeps the old created, shown_since and
+  // card_tween.
+  void upsert_notification(std::string id, double now, Notification card);
+  // Turns one new snapshot into cards; `now` is on the service clock.
+  void update(const Json& snap, const SettingsStore& settings, double now);
+  // Adds one sample card every 2.4 s of the program clock.
+  void demo_notifications(const SettingsStore& settings, double now);
+
+  // One frame of the scene on ctx.draw_list; ctx.scene is the scene drawn.
+  static void draw(DrawCtx& ctx, const Json& snap, double now, float alpha);
+  // Where panel "T", "N" or "E" goes in the drawing area.
+  static PanelRect panel_rect(const DrawCtx& ctx, std::string_view key, const MinimapRect& rect);
+
+  // The eleven layer steps, in drawing order (one file each).
+  static void draw_smoke(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_scan(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_wards(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_fog(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_lotus(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_wis(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_tp(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_enemies(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_timers(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+  static void draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f);
+};
+
+// What a drawing surface hands to Scene::draw. Positions given to the helpers are logical
+// pixels; the draw list gets physical ones (logical × scale).
+struct DrawCtx {
+  ImDrawList* draw_list;
+  TextureStore& textures;
+  TextureDevice& renderer;
+  Scene& scene;
+  const SettingsStore& settings;
+  float scale = 1;
+  float width = 0, height = 0;
+  float alpha = 1;
+  uint8_t preview = 0;
+  uint8_t clamp = 0;
+  uint8_t linear = 0;
+
+  // Draws the image at the given height keeping its aspect; gives the logical width it takes.
+  float image(std::string_view name, float x, float y, float height);
+  // One line of text placed by its anchor x (logical) and baseline y (PHYSICAL pixels).
+  void text(uint8_t font, std::string_view text, float size, uint32_t rgb, bool outline,
+            uint8_t outline_alpha, uint8_t align, float x, float baseline_y);
+  void area_circle(float cx, float cy, float r, uint32_t fill, uint32_t ring, RingStyle style);
+  void icon(std::string_view name, float x, float y, float side, float rounding);
+
+  // Preview drawing at exact fractional sizes with the linear sampler.
+  bool exact() const { return preview != 0 && linear != 0; }
+  // White with the context's alpha.
+  uint32_t tint() const;
+  // Rounds a physical coordinate to a whole pixel unless in preview.
+  float snap(float physical) const;
+};
+
+// The values the frame works out once per call and hands to each layer step.
+struct LayerFrame {
+  MinimapRect rect;
+  double now = 0;
+  float map_scale = 0;
+  float size = 1;  // this layer's size factor
+  float scan_radius = 0;
+  float smoke_radius = 0;
+  float target_radius = 0;
+};
+
+struct SceneLayer {
+  std::string_view name;
+  void (*step)(DrawCtx&, const Json&, const LayerFrame&);
+  std::string_view panel_key;  // empty for map layers
+  // Dotted settings paths, spelled out so the frame builds no text per frame.
+  std::string_view gate_path, alpha_path, size_path;
+};
+
+inline constexpr std::array<SceneLayer, 11> SCENE_LAYERS = {{
+    {"smoke", &Scene::draw_smoke, "", "layers.smoke", "style.smoke.alpha", "style.smoke.size"},
+    {"scan", &Scene::draw_scan, "", "layers.scan", "style.scan.alpha", "style.scan.size"},
+    {"wards", &Scene::draw_wards, "", "layers.wards", "style.wards.alpha", "style.wards.size"},
+    {"fog", &Scene::draw_fog, "", "layers.fog", "style.fog.alpha", "style.fog.size"},
+    {"lotus", &Scene::draw_lotus, "", "layers.lotus", "style.lotus.alpha", "style.lotus.size"},
+    {"wis", &Scene::draw_wis, "", "layers.wis", "style.wis.alpha", "style.wis.size"},
+    {"tp", &Scene::draw_tp, "", "layers.tp", "style.tp.alpha", "style.tp.size"},
+    {"charge", &Scene::draw_charge, "", "layers.charge", "style.charge.alpha", "style.charge.size"},
+    {"enemy", &Scene::draw_enemies, "E", "layers.enemy", "style.enemy.alpha", "style.enemy.size"},
+    {"timers", &Scene::draw_timers, "T", "layers.timers", "style.timers.alpha", "style.timers.size"},
+    {"toasts", &Scene::draw_toasts, "N", "layers.toasts", "style.toasts.alpha", "style.toasts.size"},
+}};
+
+// ---- geometry
+
+// World units (x right, y up, ±9472) to logical pixels on the minimap frame; not clamped.
+ImVec2 world_to_minimap(const MinimapRect& rect, float x, float y);
+inline float world_to_minimap_distance(const MinimapRect& rect, float d) { return d / WORLD_SIZE * rect.w; }
+// The frame in the bottom-left corner of an area `height` logical pixels high.
+MinimapRect default_minimap_rect(float height);
+// The frame from the setting "rect", else the default for the area.
+MinimapRect minimap_rect_from_settings(const SettingsStore& settings, float area_height);
+
+// The panel placement rule shared with the calibration screen: panel `key` ("T", "N", "E") of
+// the layout object `lay` (the setting "lay" or a working copy) next to the minimap frame
+// `rect`, kept inside an area of width × height logical pixels.
+PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& rect, float width,
+                      float height);
+
+// ---- drawing lookups
+
+// The image to draw a hero at radius `size`: its portrait when large enough (or in preview) and
+// loaded, else its minimap icon.
+NameBuf hero_icon_name(const DrawCtx& ctx, std::string_view short_name, float size);
+// The panel background from "panel.bg" and "panel.alpha" with the panel's base alpha (0..255).
+uint32_t panel_bg_color(const SettingsStore& settings, float base_alpha);
+// Alpha byte of a 0..1 factor: round(a × 255) clamped to 0..255 (NaN: 0).
+uint8_t alpha_byte(float a);
+// The same colour with another alpha byte.
+inline uint32_t with_alpha(uint32_t abgr, uint8_t a) { return (abgr & 0x00FFFFFFu) | (uint32_t(a) << 24); }
+
+// ---- snapshot lookups
+
+std::optional<double> json_f64(const Json& value, std::string_view key);
+bool json_is_number(const Json& value, std::string_view key);
+// "n" texts of the hero objects of `team` ("tm" truncated), borrowed from the snapshot.
+NameRefs team_name_refs(const Json& heroes, int64_t team);
+// 2 when the snapshot's "me" truncates to 3, else 3.
+int64_t enemy_team(const Json& snap);
+
+// ---- names and notifications
+
+std::string_view hero_short_name(std::string_view name);
+std::string hero_display_name(std::string_view short_name);
+NotificationWho notification_who(std::string_view name, const TextSet& enemy_names);
+TextSet team_name_set(const Json& heroes, int64_t team);
+// The snapshot's "charge" unless "chargeOff" mutes its target for this match.
+const Json* active_charge(const Json& snap, const SettingsStore& settings);
+// Whether the samples of `kind` may be shown: a stored boolean switch, or on when none is stored.
+bool notify_enabled(const SettingsStore& settings, std::string_view kind);
+// A number as card ids write it: the shortest decimal that reads back as the same double,
+// without exponent and without a fraction when whole.
+std::string id_decimal(double v);
+
+struct HeroDisplayName {
+  std::string_view short_name;
+  std::string_view display;
+};
+extern const std::array<HeroDisplayName, 21> HERO_DISPLAY_NAMES;
+
+}  // namespace plinq

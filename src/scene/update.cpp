@@ -1,0 +1,198 @@
+// Scene::update: one new snapshot turned into notification cards, rule by rule in a fixed order.
+#include <cmath>
+
+#include "config/settings.h"
+#include "scene/read.h"
+#include "scene/scene.h"
+
+namespace plinq {
+namespace {
+
+// R(v) of the id templates: v × 10 rounded half away from zero.
+std::string tenths(double v) { return id_decimal(std::round(v * 10.0)); }
+
+Notification card(std::string icon, std::string title, std::string text, std::string_view kind,
+                  std::string_view tone, double expires) {
+  Notification n;
+  n.icon = std::move(icon);
+  n.title = std::move(title);
+  n.text = std::move(text);
+  n.kind = kind;
+  n.tone = tone;
+  n.expires = expires;
+  return n;
+}
+
+Notification who_card(NotificationWho w, std::string text, double expires) {
+  Notification n = card(std::move(w.icon), std::move(w.title), std::move(text), KIND_WIS, w.tone, expires);
+  n.hero_icon = w.hero_icon;
+  return n;
+}
+
+std::string hero_icon_of(std::string_view name) { return "mm_" + std::string(hero_short_name(name)); }
+std::string hero_title_of(std::string_view name) { return hero_display_name(hero_short_name(name)); }
+
+// An object with at least one key; the wisdom rules skip anything else.
+bool filled_object(const Json& v) { return v.is_object() && !v.empty(); }
+
+}  // namespace
+
+void Scene::update(const Json& snap, const SettingsStore& settings, double now) {
+  // Adds the id to seen_events; false when it was there already.
+  auto once = [this](const std::string& id) { return seen_events.insert(id).second; };
+
+  // 1. Enemy team.
+  const int64_t team = enemy_team(snap);
+
+  // 2. Unsafe features: once per match id.
+  if (read::is_one(snap, "us")) {
+    double gs = read::num(snap, "gs");
+    if (!unsafe_warned_gs || *unsafe_warned_gs != gs) {
+      unsafe_warned_gs = gs;
+      upsert_notification("us", now,
+                          card("rosh_color", "Unsafe Features выключены", "", KIND_UNSAFE, TONE_WARN, now + 10));
+    }
+  }
+
+  // 3. Dodger without control: only an integer 0 counts.
+  std::string_view dodge_hero = settings.get_str("dodge.hero");
+  if (settings.get_bool("dodge.on") && !dodge_hero.empty()) {
+    const Json& state = read::at(read::at(snap, "dg"), dodge_hero);
+    if (state.is_number_integer() && json_number(state) == 0.0) {
+      Notification n = card("mm_" + std::string(dodge_hero), "Дай союзнику контроль", "иначе доджер не сработает",
+                            KIND_DODGE, TONE_WARN, now + 3);
+      n.hero_icon = 1;
+      upsert_notification("dg", now, std::move(n));
+    }
+  }
+
+  // 4. Teleports, refreshed by every snapshot that still lists them.
+  for (const Json& tp : read::list(snap, "tp")) {
+    std::string_view name = read::text(tp, "n");
+    double st = read::num(tp, "st");
+    std::string id = "tp" + std::string(name) + "_" + tenths(st);
+    if (read::is_one(tp, "c")) {
+      notifications.erase(id);
+      continue;
+    }
+    double d = read::num(tp, "d");
+    if (!(d > 0)) d = 3;
+    Notification n = card(hero_icon_of(name), hero_title_of(name), "телепорт", KIND_TP, TONE_TP, st + d + 0.3);
+    n.hero_icon = 1;
+    n.progress_start = st;
+    n.progress_duration = d;
+    upsert_notification(std::move(id), now, std::move(n));
+  }
+
+  // 5. Smokes.
+  for (const Json& smoke : read::list(snap, "smoke")) {
+    if (read::flag_set(read::at(smoke, "broken"))) continue;
+    std::string id = "sm" + tenths(read::num(smoke, "st"));
+    if (!once(id)) continue;
+    std::string_view by = read::text(smoke, "id");
+    upsert_notification(std::move(id), now,
+                        card("item_smoke_of_deceit", by.empty() ? "Враги" : hero_title_of(by), "под смоком",
+                             KIND_SMOKE, TONE_WARN, now + 6));
+  }
+
+  // 6. Charge: one card per start and target, gone as soon as no charge is active.
+  if (const Json* c = active_charge(snap, settings); c == nullptr) {
+    if (charge_notification_id) notifications.erase(*charge_notification_id);
+    charge_notification_id.reset();
+  } else {
+    std::string_view target = read::text(*c, "tg");
+    std::string id = "ch" + tenths(read::num(*c, "st")) + std::string(target);
+    if (once(id)) {
+      if (charge_notification_id && *charge_notification_id != id) notifications.erase(*charge_notification_id);
+      std::string_view name = read::text(*c, "n");
+      Notification n = card(hero_icon_of(name), hero_title_of(name),
+                            target.empty() ? "разгоняется" : "бежит на " + hero_title_of(target), KIND_CHARGE,
+                            TONE_BAD, now + 6);
+      n.hero_icon = 1;
+      upsert_notification(id, now, std::move(n));
+    }
+    charge_notification_id = std::move(id);
+  }
+
+  // 7. Enemy scans.
+  for (const Json& scan : read::list(snap, "scans")) {
+    if (read::is_one(scan, "al")) continue;
+    bool placed = read::at(scan, "x").is_number();
+    std::string id = "sc" + tenths(read::num(scan, "t")) + (placed ? "p" : "");
+    if (!once(id)) continue;
+    upsert_notification(std::move(id), now,
+                        card("scan", "Враг", placed ? "сканирует" : "использовал скан", KIND_SCAN, TONE_BAD, now + 6));
+  }
+
+  // 8. Enemy names for the wisdom rules.
+  const TextSet enemy_names = team_name_set(read::at(snap, "h"), team);
+
+  // 9. Wisdom captures.
+  for (const Json& w : read::list(snap, "wis")) {
+    if (!filled_object(w)) continue;
+    const Json& cap = read::at(w, "cap");
+    auto cs = json_f64(w, "cs");
+    if (!cs || !cap.is_string() || now - *cs > 6 || read::text(cap).empty()) continue;
+    std::string id = "wc" + tenths(*cs);
+    if (!once(id)) continue;
+    const char* side = read::num(w, "x") >= 0 ? "справа" : "слева";
+    upsert_notification(std::move(id), now,
+                        who_card(notification_who(read::text(cap), enemy_names),
+                                 std::string("берёт мудрость ") + side, now + 6));
+  }
+
+  // 10. Wisdom rune pick-ups.
+  for (const Json& p : read::list(snap, "rp")) {
+    if (!filled_object(p)) continue;
+    if (json_f64(p, "k") != 8.0) continue;
+    double t = read::num(p, "t");
+    if (now - t > 6) continue;
+    std::string id = "wp" + tenths(t);
+    if (!once(id)) continue;
+    auto x = json_f64(p, "x");
+    const char* side = !x ? "" : (*x >= 0 ? " справа" : " слева");
+    upsert_notification(std::move(id), now,
+                        who_card(notification_who(read::text(p, "by"), enemy_names),
+                                 std::string("забрал мудрость") + side, now + 6));
+  }
+
+  // 11. Roshan under attack: one card per episode of hits less than 20 s apart.
+  const Json& rosh = read::at(snap, "rosh");
+  if (!rosh.is_object() || !read::is_one(rosh, "a")) {
+    rosh_last_hp.reset();
+  } else {
+    auto hp = json_f64(rosh, "hp");
+    if (read::num(rosh, "mhp") > 0 && hp) {
+      if (rosh_last_hp && *hp < *rosh_last_hp - 1) rosh_hp_drop_time = read::num(snap, "t");
+      rosh_last_hp = *hp;
+    }
+    double base = rosh_hp_drop_time == 0 ? -1e9 : rosh_hp_drop_time;
+    double ht = json_f64(rosh, "ht").value_or(-1e9);
+    double hit = (std::isnan(base) || ht > base) ? ht : base;
+    if (now - hit < 6) {
+      if (!rosh_hit_episode_id || hit - rosh_episode_last_hit > 20) rosh_hit_episode_id = "rh" + tenths(hit);
+      rosh_episode_last_hit = hit;
+      Notification n = card("rosh_color", "Рошан", "под атакой", KIND_ROSH_HIT, TONE_WARN, hit + 6);
+      n.show_attackers = 1;
+      upsert_notification(*rosh_hit_episode_id, now, std::move(n));
+    }
+  }
+
+  // 12. Roshan killed: compared with the last kill this scene saw.
+  if (auto rk = json_f64(snap, "rk"); rk && (!last_rosh_kill || *last_rosh_kill != *rk)) {
+    last_rosh_kill = *rk;
+    if (rosh_hit_episode_id) notifications.erase(*rosh_hit_episode_id);
+    upsert_notification("rk" + id_decimal(*rk), now, card("rosh_color", "Рошан", "убит", KIND_ROSH_KILL, TONE_BAD, now + 6));
+  }
+
+  // 13. Aegis taken.
+  if (auto ak = json_f64(snap, "ak"); ak && (!last_aegis_pickup || *last_aegis_pickup != *ak)) {
+    last_aegis_pickup = *ak;
+    std::string_view holder = read::text(snap, "ah");
+    upsert_notification("ak" + id_decimal(*ak), now,
+                        card("item_aegis", holder.empty() ? "Кто-то" : hero_title_of(holder), "взял аегис", KIND_AEGIS,
+                             TONE_BAD, now + 6));
+  }
+}
+
+}  // namespace plinq

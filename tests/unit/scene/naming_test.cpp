@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "config/settings.h"
+#include "scene/scene.h"
+
+using namespace plinq;
+
+namespace {
+
+Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
+
+TEST(HeroNames, ShortAndDisplayNames) {
+  EXPECT_EQ(hero_short_name("npc_dota_hero_lina"), "lina");
+  EXPECT_EQ(hero_short_name("lina"), "lina");
+  EXPECT_EQ(hero_short_name("npc_dota_hero_"), "");
+  EXPECT_EQ(hero_short_name("npc_dota_her"), "npc_dota_her");
+
+  const std::pair<const char*, const char*> display[] = {
+      {"furion", "Nature\u2019s Prophet"},
+      {"dark_willow", "Dark Willow"},
+      {"templar_assassin", "Templar Assassin"},
+      {"Furion", "Furion"},  // the table is case-sensitive
+      {"", ""},
+      {"a__b_", "A  B "},
+      {"ärger_öl", "Ärger Öl"},
+      {"ßa", "SSa"},  // full upper-casing, not one character for one
+      {"1x", "1x"},
+  };
+  for (auto [short_name, want] : display) EXPECT_EQ(hero_display_name(short_name), want) << short_name;
+  EXPECT_EQ(HERO_DISPLAY_NAMES.size(), 21u);
+}
+
+TEST(HeroNames, NotificationWho) {
+  TextSet enemies = {"npc_dota_hero_axe"};
+  auto axe = notification_who("npc_dota_hero_axe", enemies);
+  EXPECT_EQ(axe.icon, "mm_axe");
+  EXPECT_EQ(axe.title, "Axe");
+  EXPECT_EQ(axe.hero_icon, 1);
+  EXPECT_EQ(axe.tone, TONE_BAD);
+  // The enemy set holds full names: a short name never matches.
+  EXPECT_EQ(notification_who("axe", enemies).tone, TONE_TP);
+  for (const char* unknown : {"", "?"}) {
+    auto who = notification_who(unknown, enemies);
+    EXPECT_EQ(who.icon, "rn_8");
+    EXPECT_EQ(who.title, "Кто-то");
+    EXPECT_EQ(who.hero_icon, 0);
+    EXPECT_EQ(who.tone, TONE_WARN);
+  }
+}
+
+TEST(TeamNames, OwnedAndBorrowedSets) {
+  Json heroes = parse(R"([{"n":"a","tm":2.9},{"n":"b","tm":3},{"tm":2},{"n":5,"tm":2},7,{"n":"c","tm":"2"}])");
+  TextSet owned = team_name_set(heroes, 2);
+  EXPECT_EQ(owned, (TextSet{"a", ""}));
+  EXPECT_EQ(team_name_set(heroes, 0), (TextSet{"", "c"}));  // a non-object and a text team count as 0
+
+  NameRefs refs = team_name_refs(heroes, 2);
+  EXPECT_EQ(refs.size(), 1u);  // entries without a text "n" add nothing
+  EXPECT_TRUE(refs.contains("a"));
+  EXPECT_FALSE(refs.contains(""));
+  EXPECT_EQ(team_name_refs(parse("{}"), 2).size(), 0u);
+
+  Json many = Json::array();
+  for (int i = 0; i < 40; ++i) many.push_back({{"n", "h" + std::to_string(i)}, {"tm", 3}});
+  NameRefs all = team_name_refs(many, 3);
+  EXPECT_EQ(all.size(), 40u);
+  EXPECT_TRUE(all.contains("h39"));
+}
+
+TEST(SnapshotLookups, NumbersAndEnemyTeam) {
+  Json v = parse(R"({"a":1,"b":-2,"c":2.5,"d":"1","e":null})");
+  EXPECT_EQ(json_f64(v, "a"), 1.0);
+  EXPECT_EQ(json_f64(v, "b"), -2.0);
+  EXPECT_EQ(json_f64(v, "c"), 2.5);
+  EXPECT_FALSE(json_f64(v, "d"));
+  EXPECT_FALSE(json_f64(v, "e"));
+  EXPECT_FALSE(json_f64(v, "z"));
+  EXPECT_FALSE(json_f64(parse("[1]"), "a"));
+  EXPECT_TRUE(json_is_number(v, "c"));
+  EXPECT_FALSE(json_is_number(v, "d"));
+
+  const std::pair<const char*, int64_t> teams[] = {
+      {R"({"me":3})", 2}, {R"({"me":3.0})", 2}, {R"({"me":3.5})", 2}, {R"({"me":"3"})", 3},
+      {R"({"me":2})", 3}, {"{}", 3},           {"null", 3},
+  };
+  for (auto [snap, want] : teams) EXPECT_EQ(enemy_team(parse(snap)), want) << snap;
+}
+
+TEST(CardIds, ShortestDecimalWithoutExponent) {
+  const std::pair<double, const char*> cases[] = {
+      {1234, "1234"}, {1234.5, "1234.5"}, {0.1, "0.1"}, {-1000, "-1000"},
+      {1e21, "1000000000000000000000"}, {1.5e-7, "0.00000015"},
+  };
+  for (auto [v, want] : cases) EXPECT_EQ(id_decimal(v), want) << v;
+}
+
+TEST(NotifyEnabled, OnlyABooleanSwitches) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"notify":{"tp":true}})", true},   {R"({"notify":{"tp":false}})", false},
+      {R"({"notify":{}})", true},            {R"({"notify":{"tp":null}})", true},
+      {R"({"notify":{"tp":1}})", false},     {R"({"notify":{"tp":"on"}})", false},
+      {R"({"notify":[]})", true},            {"{}", true},
+  };
+  for (auto [root, want] : cases) {
+    SettingsStore s = SettingsStore::preview(parse(root));
+    EXPECT_EQ(notify_enabled(s, "tp"), want) << root;
+  }
+}
+
+}  // namespace
