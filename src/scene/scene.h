@@ -296,8 +296,10 @@ PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& 
 NameBuf hero_icon_name(const DrawCtx& ctx, std::string_view short_name, float size);
 // The panel background from "panel.bg" and "panel.alpha" with the panel's base alpha (0..255).
 uint32_t panel_bg_color(const SettingsStore& settings, float base_alpha);
-// Alpha byte of a 0..1 factor: round(a × 255) clamped to 0..255 (NaN: 0).
-uint8_t alpha_byte(float a);
+// v rounded half away from zero and clamped to 0..255 (NaN: 0): every alpha byte.
+uint8_t byte_of(float v);
+// Alpha byte of a 0..1 factor: byte_of(a × 255).
+inline uint8_t alpha_byte(float a) { return byte_of(a * 255.0f); }
 // The same colour with another alpha byte.
 inline uint32_t with_alpha(uint32_t abgr, uint8_t a) { return (abgr & 0x00FFFFFFu) | (uint32_t(a) << 24); }
 
