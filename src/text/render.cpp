@@ -201,6 +201,9 @@ TextBitmap render_text(uint8_t font, std::string_view text, float size, uint32_t
                        bool outline, uint8_t outline_alpha, uint8_t align, float scale,
                        uint32_t max_width) {
   const FontSet& set = font_set(font);
+  // A non-finite size or scale draws nothing rather than a bitmap of the maximum size.
+  if (!std::isfinite(size)) size = 0, text = {};
+  if (!std::isfinite(scale)) scale = 0;
   const TextLayout layout = layout_text(font, text, size);
   const TextGeometry g = text_geometry(layout.width, font_metrics(font, size), align, scale,
                                        max_width);

@@ -192,3 +192,17 @@ TEST(RenderText, OverWideTextIsCutKeepingItsAnchorEnd) {
   EXPECT_NEAR(r.x1, right.anchor_x, 2);
   EXPECT_LE(r.x0, 1) << "the start is cut off";
 }
+
+TEST(RenderText, NonFiniteSizeOrScaleGivesASmallBitmap) {
+  struct Case {
+    float size, scale;
+  };
+  for (const Case& c : {Case{NAN, 1}, Case{INFINITY, 1}, Case{-INFINITY, 1}, Case{13, NAN},
+                        Case{13, INFINITY}, Case{-13, 1}}) {
+    const TextBitmap b = render_text(FONT_BOLD, "Рошан 1:30", c.size, 0xFFFFFF, true, 217, 1, c.scale);
+    EXPECT_LE(b.width, 100u) << c.size << " " << c.scale;
+    EXPECT_LE(b.height, 64u) << c.size << " " << c.scale;
+    EXPECT_GE(b.width, 2u);
+    EXPECT_EQ(b.pixels.size(), size_t{b.width} * b.height * 4);
+  }
+}
