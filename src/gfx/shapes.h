@@ -8,6 +8,11 @@
 
 namespace plinq {
 
+// width x height: the rounded rectangle filled with `fill` and a one-pixel border in `border`
+// laid over it (colours 0xAABBGGRR). Each corner is a quarter ellipse of the radius, clamped to
+// half of each side.
+std::vector<uint8_t> round_rect_pixels(uint32_t width, uint32_t height, float radius, uint32_t fill, uint32_t border);
+
 // The fully saturated, full-value colour of h6 = hue x 6 (one turn is 0..6), channels 0..1.
 std::array<float, 3> hue_rgb(float h6);
 

@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/num.h"
 #include "gfx/shapes.h"
 #include "gfx/texture_store.h"
+#include "text/raster.h"
 
 namespace plinq {
 
@@ -63,6 +66,34 @@ std::vector<uint8_t> sv_square_pixels(float hue, uint32_t width, uint32_t height
   return px;
 }
 
+std::vector<uint8_t> round_rect_pixels(uint32_t width, uint32_t height, float radius, uint32_t fill, uint32_t border) {
+  float w = static_cast<float>(width), h = static_cast<float>(height);
+  float r = radius > 0.0f ? radius : 0.0f;  // NaN too
+  Path outer;
+  outer.add_round_rect(0, 0, w, h, std::min(r, w / 2), std::min(r, h / 2));
+  // The border runs along the rectangle inset by half a pixel, so its one-pixel stroke covers
+  // the outermost band of the fill.
+  float r2 = radius > 0.5f ? radius - 0.5f : 0.0f;
+  Path inner;
+  inner.add_round_rect(0.5f, 0.5f, w - 1, h - 1, std::min(r2, (w - 1) / 2), std::min(r2, (h - 1) / 2));
+  std::vector<uint8_t> cf = fill_path(outer, width, height);
+  std::vector<uint8_t> cb = stroke_path(inner, width, height, 1.0f, 4.0f);
+
+  auto channel = [](uint32_t c, int i) { return static_cast<float>((c >> (8 * i)) & 255); };
+  float fa = channel(fill, 3) / 255.0f, ba = channel(border, 3) / 255.0f;
+  std::vector<uint8_t> px(static_cast<size_t>(width) * height * 4, 0);
+  for (size_t i = 0; i < cf.size(); ++i) {
+    float f = static_cast<float>(cf[i]) / 255.0f * fa;
+    float b = static_cast<float>(cb[i]) / 255.0f * ba;
+    float a = f * (1.0f - b) + b;  // the border laid over the fill
+    if (!(a > 0.0f)) continue;
+    uint8_t* p = &px[i * 4];
+    for (int k = 0; k < 3; ++k) p[k] = clamped_byte((channel(fill, k) * f * (1.0f - b) + channel(border, k) * b) / a);
+    p[3] = rounded_byte(a * 255.0f);
+  }
+  return px;
+}
+
 const OwnedTexture* TextureStore::cached_shape(const ShapeKey& key) const {
   auto it = shape_textures_.find(key);
   return it == shape_textures_.end() ? nullptr : &it->second;
@@ -74,6 +105,14 @@ std::optional<ImTextureRef> TextureStore::file_shape(TextureDevice& device, cons
   auto ref = texture_ref(tex);
   shape_textures_.insert_or_assign(key, std::move(tex));
   return ref;
+}
+
+std::optional<ImTextureRef> TextureStore::round_rect_texture(TextureDevice& device, uint32_t width, uint32_t height,
+                                                             float radius, uint32_t fill, uint32_t border) {
+  ShapeKey key{width, height, std::bit_cast<uint32_t>(radius), fill, border};
+  if (const OwnedTexture* t = cached_shape(key)) return texture_ref(*t);
+  if (!texture_fits(device, width, height)) return std::nullopt;
+  return file_shape(device, key, width, height, round_rect_pixels(width, height, radius, fill, border));
 }
 
 std::optional<ImTextureRef> TextureStore::hue_strip_texture(TextureDevice& device, uint32_t width, uint32_t rows) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +61,37 @@ TEST_F(DevserverAssets, ServesTheFolderUnderTheAssetUrlRules) {
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 404) << path;
   }
+}
+
+// The placeholder script must cover every name the loading screen asks for, and the map.
+TEST(PlaceholderIcons, CoverEveryPreloadedName) {
+  auto dir = std::filesystem::temp_directory_path() / ("plinq-icons-" + std::to_string(::getpid()));
+  std::string command = "python3 " PLINQ_SOURCE_DIR "/tools/icons/make_icons.py --out '" + dir.string() + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  dev::Options options;
+  options.values["assets"] = dir.string();
+  LoopbackServer server;
+  httplib::Server unused;
+  dev::Hosts hosts{server.http, unused, 0, 0};
+  dev::register_assets(hosts, options);
+  server.start();
+
+  TextureStore store(IconSource{server.base() + "/assets/"});
+  store.preload();
+  store.request("map.jpg");
+  store.request("t_lotus");
+  ASSERT_TRUE(settle(store, std::chrono::seconds(60)));
+  std::vector<std::string> names = {"map.jpg", "t_lotus"};
+  for (std::string_view icon : PRELOAD_ICONS) names.emplace_back(icon);
+  std::string_view rest = HERO_NAMES;
+  while (!rest.empty()) {
+    auto line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    names.push_back("mm_" + std::string(line));
+    names.push_back("portrait_" + std::string(line));
+  }
+  for (const auto& name : names) EXPECT_TRUE(store.image_size(name)) << name;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

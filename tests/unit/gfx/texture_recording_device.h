@@ -19,6 +19,7 @@ class RecordingDevice : public TextureDevice {
   };
 
   uint32_t max_size = 4096;
+  bool refuse_all = false;  // as a device that cannot make textures at all
   std::map<ImTextureID, Texture> live;
   std::vector<ImTextureID> released;
   std::set<ImTextureID> linear;
@@ -26,7 +27,7 @@ class RecordingDevice : public TextureDevice {
   int refused = 0;
 
   ImTextureID create_texture(uint32_t width, uint32_t height, const uint8_t* rgba) override {
-    if (width == 0 || height == 0 || width > max_size || height > max_size) {
+    if (refuse_all || width == 0 || height == 0 || width > max_size || height > max_size) {
       ++refused;
       return 0;
     }

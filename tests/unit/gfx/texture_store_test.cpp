@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "unit/gfx/texture_recording_device.h"
 
@@ -93,6 +94,95 @@ TEST(TextureStore, FiledTexturesAreFoundAndReplacementsReleased) {
   store.sized_texture_insert(device, {"map.jpg", 16, 16, false}, second);
   EXPECT_EQ(device.released, std::vector<ImTextureID>{first});
   EXPECT_EQ(store.texture(device, "map.jpg", 16, 16, false)->GetTexID(), second);
+}
+
+// A store whose only picture is the built-in coin, taken in.
+class CoinStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store->request("g_coin");
+    for (int i = 0; i < 5000 && store->pending() > 0; ++i) {
+      store->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(store->pending(), 0u);
+  }
+  RecordingDevice device;
+  std::optional<TextureStore> store{std::in_place, unreachable()};
+};
+
+TEST_F(CoinStore, CoinIsBuiltInAndItsGreyCopyIsTheSamePicture) {
+  auto size = store->image_size("g_coin");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->x, 122);
+  EXPECT_EQ(size->y, 122);
+  EXPECT_EQ(store->image_size("g_coin#gray")->x, 122);
+}
+
+TEST_F(CoinStore, SizedTexturesAreMadeOncePerKeyAndGreyOnlyWhenAsked) {
+  auto a = store->texture(device, "g_coin", 32, 32, false);
+  auto b = store->texture(device, "g_coin", 32, 32, false);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetTexID(), b->GetTexID());
+  auto nearest = store->texture(device, "g_coin", 32, 32, true);
+  auto wide = store->texture(device, "g_coin", 40, 20, false);
+  auto grey = store->texture(device, "g_coin#gray", 32, 32, false);
+  ASSERT_TRUE(nearest && wide && grey);
+  EXPECT_EQ(device.created, 4);
+  EXPECT_EQ(device.at(wide->GetTexID()).width, 40u);
+  EXPECT_EQ(device.at(wide->GetTexID()).height, 20u);
+
+  const auto& colour_px = device.at(a->GetTexID()).rgba;
+  const auto& grey_px = device.at(grey->GetTexID()).rgba;
+  bool coloured = false;
+  for (size_t i = 0; i < grey_px.size(); i += 4) {
+    EXPECT_EQ(grey_px[i], grey_px[i + 1]);
+    EXPECT_EQ(grey_px[i], grey_px[i + 2]);
+    EXPECT_EQ(grey_px[i + 3], colour_px[i + 3]);
+    if (colour_px[i + 3] > 0) {
+      EXPECT_EQ(grey_px[i], grey_value(colour_px[i], colour_px[i + 1], colour_px[i + 2]));
+    }
+    coloured = coloured || colour_px[i] != colour_px[i + 2];
+  }
+  EXPECT_TRUE(coloured);
+}
+
+TEST_F(CoinStore, LinearTexturesFollowTheSizeStepsAndAreMarkedLinear) {
+  auto t = store->texture_linear(device, "g_coin", 10, 10);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(device.at(t->GetTexID()).width, 11u);
+  EXPECT_EQ(device.at(t->GetTexID()).height, 11u);
+  EXPECT_TRUE(device.linear.count(t->GetTexID()));
+  EXPECT_EQ(store->texture_linear(device, "g_coin", 10.3f, 10.3f)->GetTexID(), t->GetTexID());
+  auto tiny = store->texture_linear(device, "g_coin", 0.2f, 0.1f);
+  ASSERT_TRUE(tiny);
+  EXPECT_EQ(device.at(tiny->GetTexID()).width, 1u);
+  EXPECT_EQ(device.at(tiny->GetTexID()).height, 1u);
+  // The nearest-neighbour texture of the same size is a texture of its own, left unmarked.
+  auto point = store->texture(device, "g_coin", 11, 11, true);
+  EXPECT_FALSE(device.linear.count(point->GetTexID()));
+}
+
+TEST_F(CoinStore, SizesBeyondTheDeviceAndRefusedTexturesGiveNothing) {
+  device.max_size = 100;
+  EXPECT_FALSE(store->texture(device, "g_coin", 101, 10, false));
+  EXPECT_FALSE(store->texture(device, "g_coin", 0, 10, false));
+  EXPECT_FALSE(store->texture_linear(device, "g_coin", 1e12f, 1e12f));
+  EXPECT_EQ(device.created + device.refused, 0);  // refused before any resizing
+
+  device.refuse_all = true;
+  EXPECT_FALSE(store->texture(device, "g_coin", 50, 50, false));
+  EXPECT_FALSE(store->texture(device, "g_coin", 50, 50, false));
+  EXPECT_EQ(device.refused, 1);  // remembered, not tried again every frame
+}
+
+TEST_F(CoinStore, DroppingTheStoreReleasesEveryTexture) {
+  store->texture(device, "g_coin", 16, 16, false);
+  store->texture_linear(device, "g_coin", 30, 30);
+  store->hue_strip_texture(device, 2, 6);
+  store.reset();
+  EXPECT_TRUE(device.live.empty());
+  EXPECT_EQ(device.released.size(), 3u);
 }
 
 }  // namespace
