@@ -1,7 +1,9 @@
-// Scene::update on a busy snapshot: ten heroes and every kind of event at once.
+// Scene::update and Scene::draw on a busy snapshot: ten heroes and every kind of event at once.
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include "config/settings.h"
+#include "gfx/texture_store.h"
 #include "scene/scene.h"
 
 using namespace plinq;
@@ -70,5 +72,53 @@ void BM_SceneUpdateBusyFresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneUpdateBusyFresh);
+
+// A device that makes every texture without keeping pixels, as a renderer's upload would.
+class NullDevice : public TextureDevice {
+ public:
+  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return next_++; }
+  void release_texture(ImTextureID) override {}
+  void mark_linear(ImTextureID) override {}
+  uint32_t max_texture_size() const override { return 16384; }
+
+ private:
+  ImTextureID next_ = 1;
+};
+
+// One overlay frame of the live scene with warm caches: the draw list is built, nothing is
+// rendered. The pictures are not loaded (no asset server), so icons cost only their lookups.
+void BM_SceneDrawBusy(benchmark::State& state) {
+  ImGuiContext* imgui = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset | ImGuiBackendFlags_RendererHasTextures;
+  io.DisplaySize = ImVec2(1920, 1080);
+  io.DeltaTime = 1.0f / 60;
+  io.Fonts->AddFontDefault();
+  {
+    NullDevice device;
+    TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
+    SettingsStore settings = bench_settings();
+    Scene scene;
+    const Json snap = busy_snapshot(1000);
+    scene.update(snap, settings, 1000);
+    double now = 1000;
+    ImGui::NewFrame();  // sets up the shared draw data; the frame itself is not measured
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    for (auto _ : state) {
+      list._ResetForNewFrame();
+      list.PushClipRectFullScreen();
+      list.PushTexture(io.Fonts->TexRef);
+      DrawCtx ctx{.draw_list = &list, .textures = store, .renderer = device, .scene = scene,
+                  .settings = settings, .scale = 1, .width = 1920, .height = 1080};
+      Scene::draw(ctx, snap, now, 1.0f);
+      now += 1.0 / 60;
+      benchmark::DoNotOptimize(list.VtxBuffer.Size);
+    }
+    ImGui::EndFrame();
+  }
+  ImGui::DestroyContext(imgui);
+}
+BENCHMARK(BM_SceneDrawBusy);
 
 }  // namespace

@@ -73,9 +73,7 @@ void TextureStore::poll() {
   LoadedImage reply;
   while (results_.try_recv(reply) == RecvStatus::Ok) {
     if (pending_ > 0) --pending_;
-    std::shared_ptr<const RgbaImage> img;
-    if (reply.image.width != 0 && reply.image.height != 0) img = std::make_shared<const RgbaImage>(std::move(reply.image));
-    images_.insert_or_assign(std::move(reply.name), std::move(img));
+    image_insert(reply.name, std::move(reply.image));
   }
 }
 
@@ -127,6 +125,12 @@ std::optional<ImTextureRef> TextureStore::texture_linear(TextureDevice& device, 
 
 void TextureStore::sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id) {
   sized_textures_.insert_or_assign(std::move(key), SizedEntry{OwnedTexture(device, id)});
+}
+
+void TextureStore::image_insert(std::string_view name, RgbaImage image) {
+  std::shared_ptr<const RgbaImage> img;
+  if (image.width != 0 && image.height != 0) img = std::make_shared<const RgbaImage>(std::move(image));
+  images_.insert_or_assign(std::string(base_image_name(name)), std::move(img));
 }
 
 void TextureStore::preload() {

@@ -97,6 +97,9 @@ class TextureStore {
   // Files a texture the owner made on `device`; the store owns it from now on and releases any
   // earlier texture under the key.
   void sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id);
+  // Files a picture under its base name as a worker's answer would (a picture made on this side,
+  // or a test's); a later answer for the same name replaces it.
+  void image_insert(std::string_view name, RgbaImage image);
 
  private:
   struct SizedEntry {

@@ -6,6 +6,7 @@
 
 #include "base/num.h"
 #include "config/settings.h"
+#include "gfx/texture_store.h"
 #include "scene/scene.h"
 
 namespace plinq {
@@ -17,6 +18,15 @@ constexpr float TWO_PI = 2 * std::numbers::pi_v<float>;
 constexpr float MIN_DASH_PERIOD = TWO_PI / 512;
 
 bool finite(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A texture size that can be asked for: finite and within the device's limit. Anything else (a
+// hand-edited size, an overflowing product) draws nothing.
+bool drawable(const TextureDevice& device, float w, float h) {
+  const float limit = static_cast<float>(device.max_texture_size());
+  return std::isfinite(w) && std::isfinite(h) && w <= limit && h <= limit;
+}
+
+uint32_t whole_pixels(float v) { return saturate<uint32_t>(v); }
 
 // A colour's own alpha byte scaled by a 0..1 factor.
 uint32_t scaled_alpha(uint32_t abgr, float alpha) {
@@ -34,6 +44,77 @@ uint8_t byte_of(float v) {
 uint32_t DrawCtx::tint() const { return with_alpha(0x00FFFFFFu, alpha_byte(alpha)); }
 
 float DrawCtx::snap(float physical) const { return preview ? physical : round_half_away(physical); }
+
+float DrawCtx::image(std::string_view name, float x, float y, float h) {
+  const std::optional<ImVec2> size = textures.image_size(name);
+  const float w = size ? round_half_away(h * size->x / size->y) : round_half_away(h);
+  ImVec2 tl, extent;
+  std::optional<ImTextureRef> tex;
+  if (exact()) {
+    extent = {std::max(w * scale, 1.0f), std::max(h * scale, 1.0f)};
+    tl = {x * scale, y * scale};
+    if (!drawable(renderer, extent.x, extent.y) || !finite(tl)) return w;
+    tex = textures.texture_linear(renderer, name, extent.x, extent.y);
+  } else {
+    extent = {std::max(round_half_away(w * scale), 1.0f), std::max(round_half_away(h * scale), 1.0f)};
+    tl = {round_half_away(x * scale), round_half_away(y * scale)};
+    if (!drawable(renderer, extent.x, extent.y) || !finite(tl)) return w;
+    tex = textures.texture(renderer, name, whole_pixels(extent.x), whole_pixels(extent.y), false);
+  }
+  if (tex) draw_list->AddImage(*tex, tl, {tl.x + extent.x, tl.y + extent.y}, {0, 0}, {1, 1}, tint());
+  return w;
+}
+
+void DrawCtx::text(uint8_t font, std::string_view str, float size, uint32_t rgb, bool outline,
+                   uint8_t outline_alpha, uint8_t align, float x, float baseline_y) {
+  const float px = size * scale;
+  // A text taller than a texture can be is as undrawable as an oversized image.
+  if (str.empty() || !(px > 0) || !drawable(renderer, px, px) || !std::isfinite(x) || !std::isfinite(baseline_y)) return;
+  ImVec2 tl, br;
+  TextTexture tt;
+  if (exact()) {
+    const float whole = std::ceil(px);
+    const float k = px / whole;
+    tt = textures.text_texture(renderer, font, str, whole, rgb, outline, outline_alpha, align, scale);
+    if (tt.tex.GetTexID() == ImTextureID_Invalid) return;
+    renderer.mark_linear(tt.tex.GetTexID());
+    tl = {x * scale - tt.anchor_x * k, baseline_y - tt.baseline_y * k};
+    br = {tl.x + static_cast<float>(tt.width) * k, tl.y + static_cast<float>(tt.height) * k};
+  } else {
+    tt = textures.text_texture(renderer, font, str, px, rgb, outline, outline_alpha, align, scale);
+    if (tt.tex.GetTexID() == ImTextureID_Invalid) return;
+    tl = {round_half_away(x * scale) - tt.anchor_x, baseline_y - tt.baseline_y};
+    br = {tl.x + static_cast<float>(tt.width), tl.y + static_cast<float>(tt.height)};
+  }
+  draw_list->AddImage(tt.tex, tl, br, {0, 0}, {1, 1}, tint());
+}
+
+void DrawCtx::icon(std::string_view name, float x, float y, float side, float rounding) {
+  ImVec2 tl;
+  float s;
+  std::optional<ImTextureRef> tex;
+  if (exact()) {
+    s = std::max(side * scale, 1.0f);
+    tl = {x * scale, y * scale};
+    if (!drawable(renderer, s, s) || !finite(tl)) return;
+    tex = textures.texture_linear(renderer, name, s, s);
+  } else {
+    s = std::max(round_half_away(side * scale), 1.0f);
+    tl = {round_half_away(x * scale), round_half_away(y * scale)};
+    if (!drawable(renderer, s, s) || !finite(tl)) return;
+    tex = textures.texture(renderer, name, whole_pixels(s), whole_pixels(s), false);
+  }
+  if (!tex) return;
+  const float r = std::isfinite(rounding) ? rounding * scale : 0.0f;
+  draw_list->AddImageRounded(*tex, tl, {tl.x + s, tl.y + s}, {0, 0}, {1, 1}, tint(), r, ImDrawFlags_None);
+}
+
+NameBuf hero_icon_name(const DrawCtx& ctx, std::string_view short_name, float size) {
+  if (ctx.preview == 0 && 2 * size * ctx.scale <= 30) return NameBuf("mm_", short_name);
+  NameBuf portrait("portrait_", short_name);
+  if (ctx.textures.image_size(portrait)) return portrait;
+  return NameBuf("mm_", short_name);
+}
 
 void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t ring, RingStyle style) {
   const ImVec2 c(cx * scale, cy * scale);

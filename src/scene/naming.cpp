@@ -81,7 +81,7 @@ NameBuf& NameBuf::append(std::string_view s) {
     overflow_ = true;
     return *this;
   }
-  std::memcpy(buf_ + len_, s.data(), s.size());
+  if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
   len_ += s.size();
   return *this;
 }

@@ -252,26 +252,29 @@ struct LayerFrame {
 };
 
 struct SceneLayer {
-  std::string_view name;
+  std::string_view name;  // its key under the settings "layers" and "style"
   void (*step)(DrawCtx&, const Json&, const LayerFrame&);
   std::string_view panel_key;  // empty for map layers
-  // Dotted settings paths, spelled out so the frame builds no text per frame.
-  std::string_view gate_path, alpha_path, size_path;
 };
 
 inline constexpr std::array<SceneLayer, 11> SCENE_LAYERS = {{
-    {"smoke", &Scene::draw_smoke, "", "layers.smoke", "style.smoke.alpha", "style.smoke.size"},
-    {"scan", &Scene::draw_scan, "", "layers.scan", "style.scan.alpha", "style.scan.size"},
-    {"wards", &Scene::draw_wards, "", "layers.wards", "style.wards.alpha", "style.wards.size"},
-    {"fog", &Scene::draw_fog, "", "layers.fog", "style.fog.alpha", "style.fog.size"},
-    {"lotus", &Scene::draw_lotus, "", "layers.lotus", "style.lotus.alpha", "style.lotus.size"},
-    {"wis", &Scene::draw_wis, "", "layers.wis", "style.wis.alpha", "style.wis.size"},
-    {"tp", &Scene::draw_tp, "", "layers.tp", "style.tp.alpha", "style.tp.size"},
-    {"charge", &Scene::draw_charge, "", "layers.charge", "style.charge.alpha", "style.charge.size"},
-    {"enemy", &Scene::draw_enemies, "E", "layers.enemy", "style.enemy.alpha", "style.enemy.size"},
-    {"timers", &Scene::draw_timers, "T", "layers.timers", "style.timers.alpha", "style.timers.size"},
-    {"toasts", &Scene::draw_toasts, "N", "layers.toasts", "style.toasts.alpha", "style.toasts.size"},
+    {"smoke", &Scene::draw_smoke, ""},
+    {"scan", &Scene::draw_scan, ""},
+    {"wards", &Scene::draw_wards, ""},
+    {"fog", &Scene::draw_fog, ""},
+    {"lotus", &Scene::draw_lotus, ""},
+    {"wis", &Scene::draw_wis, ""},
+    {"tp", &Scene::draw_tp, ""},
+    {"charge", &Scene::draw_charge, ""},
+    {"enemy", &Scene::draw_enemies, "E"},
+    {"timers", &Scene::draw_timers, "T"},
+    {"toasts", &Scene::draw_toasts, "N"},
 }};
+
+// The frame values of one Scene::draw (size left at 1: it is per layer).
+LayerFrame scene_frame(const SettingsStore& settings, float area_height, double now);
+// The alpha a layer is drawn with; none when its switch is not the JSON value true.
+std::optional<float> layer_alpha(const SettingsStore& settings, std::string_view layer, float base_alpha);
 
 // ---- geometry
 

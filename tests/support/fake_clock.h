@@ -3,7 +3,7 @@
 // this one's `now`, which the test moves by hand.
 #include <functional>
 
-namespace plinq::test {
+namespace plinq::testing {
 
 struct FakeClock {
   double now = 0;
@@ -12,4 +12,4 @@ struct FakeClock {
   }
 };
 
-}  // namespace plinq::test
+}  // namespace plinq::testing

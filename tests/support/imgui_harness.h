@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace plinq::test {
+namespace plinq::testing {
 
 class ImguiHarness {
  public:
@@ -53,18 +53,22 @@ class ImguiHarness {
   ImDrawList* draw_list() const { return ImGui::GetForegroundDrawList(); }
   ImGuiContext* context() const { return context_; }
 
-  // Answers Dear ImGui's own texture requests (the font atlas) as a renderer would.
+  // Answers Dear ImGui's own texture requests (the font atlas) as a renderer would. The list a
+  // renderer reads is built at the end of a frame, so a frame's atlas is served from the atlas
+  // itself as well, and draw commands read back mid-frame already carry its id.
   void serve_texture_requests() {
-    for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
-      if (tex->Status == ImTextureStatus_WantCreate) {
-        tex->SetTexID(static_cast<ImTextureID>(next_atlas_id_++));
-        tex->SetStatus(ImTextureStatus_OK);
-      } else if (tex->Status == ImTextureStatus_WantUpdates) {
-        tex->SetStatus(ImTextureStatus_OK);
-      } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
-        tex->SetTexID(ImTextureID_Invalid);
-        tex->SetStatus(ImTextureStatus_Destroyed);
-      }
+    for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) serve(tex);
+    for (ImTextureData* tex : ImGui::GetIO().Fonts->TexList) serve(tex);
+  }
+  void serve(ImTextureData* tex) {
+    if (tex->Status == ImTextureStatus_WantCreate) {
+      tex->SetTexID(static_cast<ImTextureID>(next_atlas_id_++));
+      tex->SetStatus(ImTextureStatus_OK);
+    } else if (tex->Status == ImTextureStatus_WantUpdates) {
+      tex->SetStatus(ImTextureStatus_OK);
+    } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
+      tex->SetTexID(ImTextureID_Invalid);
+      tex->SetStatus(ImTextureStatus_Destroyed);
     }
   }
 
@@ -183,4 +187,4 @@ inline int indices_since(const ImDrawList& list, Mark m) { return list.IdxBuffer
 
 inline ImU32 alpha_of(ImU32 colour) { return colour >> IM_COL32_A_SHIFT; }
 
-}  // namespace plinq::test
+}  // namespace plinq::testing
