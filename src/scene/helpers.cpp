@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "gfx/texture_store.h"
 #include "scene/scene.h"
+#include "text/text.h"
 
 namespace plinq {
 namespace {
@@ -87,6 +88,15 @@ void DrawCtx::text(uint8_t font, std::string_view str, float size, uint32_t rgb,
     br = {tl.x + static_cast<float>(tt.width), tl.y + static_cast<float>(tt.height)};
   }
   draw_list->AddImage(tt.tex, tl, br, {0, 0}, {1, 1}, tint());
+}
+
+float DrawCtx::baseline_centred(uint8_t font, float size, float y) const {
+  FontMetrics m = font_metrics(font, size * scale);
+  return snap(y * scale) + round_half_away((m.ascent - m.descent) / 2);
+}
+
+float DrawCtx::baseline_below(uint8_t font, float size, float top) const {
+  return snap(top * scale) + font_metrics(font, size * scale).ascent;
 }
 
 void DrawCtx::icon(std::string_view name, float x, float y, float side, float rounding) {

@@ -232,6 +232,11 @@ struct DrawCtx {
   void area_circle(float cx, float cy, float r, uint32_t fill, uint32_t ring, RingStyle style);
   void icon(std::string_view name, float x, float y, float side, float rounding);
 
+  // Baselines for text(), in physical pixels: the one that centres a text of `size` (logical)
+  // on the logical y, and the one that hangs it below the logical top edge y.
+  float baseline_centred(uint8_t font, float size, float y) const;
+  float baseline_below(uint8_t font, float size, float top) const;
+
   // Preview drawing at exact fractional sizes with the linear sampler.
   bool exact() const { return preview != 0 && linear != 0; }
   // White with the context's alpha.

@@ -152,6 +152,17 @@ TEST(DrawText, PlacedByAnchorAndBaseline) {
   EXPECT_TRUE(textured_shapes(*none.draw_list).empty());
 }
 
+TEST(DrawText, CentringAndHangingBaselines) {
+  SceneHarness h(1280, 720, 1.5f);
+  DrawCtx ctx = h.frame();
+  FontMetrics m = font_metrics(FONT_MONO, 15);
+  EXPECT_EQ(ctx.baseline_centred(FONT_MONO, 10, 20.3f), 30 + std::round((m.ascent - m.descent) / 2));
+  EXPECT_EQ(ctx.baseline_below(FONT_MONO, 10, 20.3f), 30 + m.ascent);
+  ctx.preview = 1;  // the first term is not rounded in preview drawing
+  EXPECT_FLOAT_EQ(ctx.baseline_centred(FONT_MONO, 10, 20.3f), 20.3f * 1.5f + std::round((m.ascent - m.descent) / 2));
+  EXPECT_FLOAT_EQ(ctx.baseline_below(FONT_MONO, 10, 20.3f), 20.3f * 1.5f + m.ascent);
+}
+
 TEST(AreaCircle, DashedRingArcs) {
   SceneHarness h;
   DrawCtx ctx = h.frame();
