@@ -3,6 +3,7 @@
 #include <cmath>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/fatal.h"
 #include "config/clock.h"
@@ -18,9 +19,24 @@ std::atomic<size_t> RUNNING_STREAMS{0};
 
 bool is_current(const WatchJob& job) { return job.counter->load() == job.generation; }
 
+// Replaced snapshots that other threads may still hold. Freeing a busy snapshot's tree takes
+// longer than a frame's budget, so the stream thread frees each one itself, outside the lock,
+// once nobody else holds it, rather than leaving the last release to the interface thread.
+class SnapshotGraveyard {
+ public:
+  void bury(SnapshotRef old) {
+    if (old) held_.push_back(std::move(old));
+    // use_count 1 is exact here: the state no longer hands these out.
+    std::erase_if(held_, [](const SnapshotRef& s) { return s.use_count() == 1; });
+  }
+
+ private:
+  std::vector<SnapshotRef> held_;
+};
+
 // One request and its reply. True when the job's generation was retired meanwhile (the thread
 // then stops without touching the state); false for any end or failure of the reply.
-bool run_reply(HttpClient& client, const WatchJob& job) {
+bool run_reply(HttpClient& client, const WatchJob& job, SnapshotGraveyard& graveyard) {
   HttpRequest request;
   request.url = job.base + "/watch?code=" + url_encode_query(job.code);
   request.headers = {{"Accept-Encoding", "identity"}};
@@ -43,12 +59,16 @@ bool run_reply(HttpClient& client, const WatchJob& job) {
     auto snap = event->find("snap");
     if (snap == event->end()) return true;
     Json value = std::move(*snap);
-    std::lock_guard lock(job.state->mutex);
-    if (!is_current(job)) {
-      retired = true;
-      return false;
+    SnapshotRef replaced;
+    {
+      std::lock_guard lock(job.state->mutex);
+      if (!is_current(job)) {
+        retired = true;
+        return false;
+      }
+      replaced = accept_snapshot(*job.state, std::move(value));
     }
-    accept_snapshot(*job.state, std::move(value));
+    graveyard.bury(std::move(replaced));
     return true;
   };
 
@@ -135,18 +155,22 @@ uint64_t spawn_watch_stream(std::string base, std::string code, std::shared_ptr<
 
 void watch_stream_thread(WatchJob job) {
   std::optional<HttpClient> client;
+  SnapshotGraveyard graveyard;
   while (is_current(job)) {
     try {
       if (!client) client.emplace();
-      if (run_reply(*client, job)) return;
+      if (run_reply(*client, job, graveyard)) return;
     } catch (...) {
       client.reset();  // whatever failed, the next attempt starts from a fresh client
     }
+    SnapshotRef last;
     {
       std::lock_guard lock(job.state->mutex);
       if (!is_current(job)) return;
+      last = std::move(job.state->snapshot);
       job.state->clear();
     }
+    graveyard.bury(std::move(last));
     retry_pause(job);
   }
 }
@@ -157,18 +181,19 @@ double smoothed_clock_offset(std::optional<double> old, double raw) {
   return *old + gap * (raw > *old ? 0.35 : 0.03);
 }
 
-void accept_snapshot(StreamState& state, Json value, double now) {
-  if (!snapshot_has_match(value)) {
-    state.snapshot.reset();  // the offset, the served base and `connected` stay
-    return;
-  }
+SnapshotRef accept_snapshot(StreamState& state, Json value, double now) {
+  SnapshotRef previous = std::move(state.snapshot);
+  if (!snapshot_has_match(value)) return previous;  // the offset, the served base and `connected` stay
   double t = snap_number(value, "t");
   if (!std::isfinite(t)) t = 0.0;  // an out-of-range number must not poison the offset
   state.clock_offset = smoothed_clock_offset(state.clock_offset, t - now);
   state.snapshot = std::make_shared<const Snapshot>(std::move(value));
+  return previous;
 }
 
-void accept_snapshot(StreamState& state, Json value) { accept_snapshot(state, std::move(value), program_seconds()); }
+SnapshotRef accept_snapshot(StreamState& state, Json value) {
+  return accept_snapshot(state, std::move(value), program_seconds());
+}
 
 std::string served_base_for(std::string_view final_url, const std::string& base, const std::string& second_base) {
   std::string prefix = second_base + "/watch?";

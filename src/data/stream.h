@@ -41,8 +41,9 @@ void watch_stream_thread(WatchJob job);
 
 // Caller holds state.mutex. An object that is not "idle" and has heroes becomes the latest
 // snapshot and moves the clock offset toward t - now; anything else clears the snapshot only.
-void accept_snapshot(StreamState& state, Json value, double now);
-void accept_snapshot(StreamState& state, Json value);  // now = program_seconds()
+// Returns the snapshot it replaced, for the caller to release after the lock.
+SnapshotRef accept_snapshot(StreamState& state, Json value, double now);
+SnapshotRef accept_snapshot(StreamState& state, Json value);  // now = program_seconds()
 
 // The smoothing rule on its own: rises by 35 % of the gap, sinks by 3 %, jumps past 3 s.
 double smoothed_clock_offset(std::optional<double> old, double raw);
