@@ -13,7 +13,8 @@ class LoopbackServer {
  public:
   httplib::Server http;
 
-  LoopbackServer() = default;
+  // Without TCP_NODELAY a reply on a reused connection waits ~40 ms for the client's delayed ACK.
+  LoopbackServer() { http.set_tcp_nodelay(true); }
   LoopbackServer(const LoopbackServer&) = delete;
   ~LoopbackServer() { stop(); }
 

@@ -1,4 +1,4 @@
-// quorbel-devserver [--port=N] [--second-port=N] [area options...]
+// quorbel-devserver [--port=N] [--second-port=N] [--assets=DIR] [area options...]
 // Prints "primary=<base> second=<base>" once both hosts listen, then serves until killed.
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +39,9 @@ int bind_port(httplib::Server& s, const std::string& port) {
 int main(int argc, char** argv) {
   Options options = parse(argc, argv);
   httplib::Server primary, second;
+  // Without TCP_NODELAY a reply on a reused connection waits ~40 ms for the client's delayed ACK.
+  primary.set_tcp_nodelay(true);
+  second.set_tcp_nodelay(true);
   int p1 = bind_port(primary, options.get("port", "0"));
   int p2 = bind_port(second, options.get("second-port", "0"));
   if (p1 <= 0 || p2 <= 0) {

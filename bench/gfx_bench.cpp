@@ -1,0 +1,97 @@
+// The texture store's per-frame paths (every drawn icon, text and panel asks the store each
+// frame, so a hit must cost next to nothing and allocate nothing) and one resize on a miss.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "gfx/image.h"
+#include "gfx/shapes.h"
+#include "gfx/texture_store.h"
+#include "text/text.h"
+
+using namespace plinq;
+
+namespace {
+
+class NullDevice : public TextureDevice {
+ public:
+  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return ++next_; }
+  void release_texture(ImTextureID) override {}
+  void mark_linear(ImTextureID) override {}
+  uint32_t max_texture_size() const override { return 16384; }
+
+ private:
+  ImTextureID next_ = 0;
+};
+
+// A store holding the built-in coin; nothing else is ever fetched.
+TextureStore& coin_store() {
+  static TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
+  static bool ready = [] {
+    store.request("g_coin");
+    while (store.pending() > 0) {
+      store.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }();
+  (void)ready;
+  return store;
+}
+
+void BM_TextureHit(benchmark::State& state) {
+  NullDevice device;
+  TextureStore& store = coin_store();
+  store.texture(device, "g_coin#gray", 24, 24, false);
+  for (auto _ : state) benchmark::DoNotOptimize(store.texture(device, "g_coin#gray", 24, 24, false));
+}
+BENCHMARK(BM_TextureHit);
+
+void BM_TextureLinearHit(benchmark::State& state) {
+  NullDevice device;
+  TextureStore& store = coin_store();
+  store.texture_linear(device, "g_coin", 37.4f, 37.4f);
+  for (auto _ : state) benchmark::DoNotOptimize(store.texture_linear(device, "g_coin", 37.4f, 37.4f));
+}
+BENCHMARK(BM_TextureLinearHit);
+
+void BM_TextTextureHit(benchmark::State& state) {
+  NullDevice device;
+  TextureStore& store = coin_store();
+  const char* text = "Рошан через 1:30";
+  store.text_texture(device, FONT_SEMIBOLD, text, 13, 0xFFFFFF, true, 217, 0, 1);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(store.text_texture(device, FONT_SEMIBOLD, text, 13, 0xFFFFFF, true, 217, 0, 1));
+}
+BENCHMARK(BM_TextTextureHit);
+
+void BM_RoundRectHit(benchmark::State& state) {
+  NullDevice device;
+  TextureStore& store = coin_store();
+  store.round_rect_texture(device, 180, 32, 6, 0xEB101114, 0x1FFFFFFF);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(store.round_rect_texture(device, 180, 32, 6, 0xEB101114, 0x1FFFFFFF));
+}
+BENCHMARK(BM_RoundRectHit);
+
+// A texture made for the first time: a portrait fitted to a panel row.
+void BM_CropResize(benchmark::State& state) {
+  std::vector<uint8_t> px(256 * 144 * 4, 200);
+  const bool nearest = state.range(0) != 0;
+  for (auto _ : state) {
+    RgbaImage out = crop_resize(px.data(), 256, 144, 48, 48, nearest);
+    benchmark::DoNotOptimize(out.pixels.data());
+  }
+}
+BENCHMARK(BM_CropResize)->ArgName("nearest")->Arg(0)->Arg(1);
+
+void BM_RoundRectMiss(benchmark::State& state) {
+  for (auto _ : state) {
+    auto px = round_rect_pixels(180, 32, 6, 0xEB101114, 0x1FFFFFFF);
+    benchmark::DoNotOptimize(px.data());
+  }
+}
+BENCHMARK(BM_RoundRectMiss);
+
+}  // namespace

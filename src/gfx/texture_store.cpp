@@ -1,0 +1,157 @@
+#include "gfx/texture_store.h"
+
+#include <cmath>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/fatal.h"
+#include "base/num.h"
+#include "data/http.h"
+#include "data/service_config.h"
+
+namespace plinq {
+
+namespace {
+
+template <class... Args>
+void spawn_detached(Args&&... args) {
+  try {
+    std::thread(std::forward<Args>(args)...).detach();
+  } catch (const std::system_error&) {
+    fatal("failed to spawn thread");
+  }
+}
+
+std::string_view trim(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::pair<uint32_t, uint32_t> linear_texture_size(float width, float height) {
+  float m = std::fmax(width, height);  // a NaN side gives way to the other
+  if (!(m >= 1.0f)) m = 1.0f;
+  float side = std::ceil(std::exp2(std::ceil(8.0f * std::log2(m)) / 8.0f));
+  float k = side / m;
+  auto dim = [](float v) { return std::max<uint32_t>(saturate<uint32_t>(round_half_away(v)), 1); };
+  return {dim(width * k), dim(k * height)};
+}
+
+TextureStore::TextureStore() : TextureStore(IconSource{service_config().asset_base}) {}
+
+TextureStore::TextureStore(IconSource source) : queue_(std::make_shared<IconQueue>()) {
+  // libcurl's global set-up must not race with the workers' first clients (nor with exit).
+  http_global_init();
+  auto [request_tx, request_rx] = make_channel<std::string>();
+  auto [result_tx, result_rx] = make_channel<LoadedImage>();
+  requests_ = std::move(request_tx);
+  results_ = std::move(result_rx);
+  queue_->names = std::move(request_rx);
+  for (int i = 0; i < ICON_WORKERS; ++i) spawn_detached(icon_worker_thread, queue_, result_tx, source);
+  // result_tx ends here, so the result channel closes once every worker has ended.
+}
+
+TextureStore::~TextureStore() { queue_->open.store(false); }
+
+void TextureStore::request(std::string_view name) {
+  std::string_view base = base_image_name(name);
+  if (images_.find(base) != images_.end()) return;
+  if (!image_name_allowed(base)) {
+    images_.emplace(std::string(base), nullptr);  // failed, and never asked for
+    return;
+  }
+  images_.emplace(std::string(base), nullptr);
+  ++pending_;
+  requests_.send(std::string(base));
+}
+
+void TextureStore::poll() {
+  LoadedImage reply;
+  while (results_.try_recv(reply) == RecvStatus::Ok) {
+    if (pending_ > 0) --pending_;
+    std::shared_ptr<const RgbaImage> img;
+    if (reply.image.width != 0 && reply.image.height != 0) img = std::make_shared<const RgbaImage>(std::move(reply.image));
+    images_.insert_or_assign(std::move(reply.name), std::move(img));
+  }
+}
+
+const RgbaImage* TextureStore::loaded(std::string_view base) const {
+  auto it = images_.find(base);
+  return it == images_.end() ? nullptr : it->second.get();
+}
+
+std::optional<ImVec2> TextureStore::image_size(std::string_view name) const {
+  const RgbaImage* img = loaded(base_image_name(name));
+  if (img == nullptr) return std::nullopt;
+  return ImVec2(static_cast<float>(img->width), static_cast<float>(img->height));
+}
+
+TextureStore::SizedEntry* TextureStore::sized_entry(TextureDevice& device, std::string_view name, uint32_t width,
+                                                    uint32_t height, bool nearest) {
+  auto it = sized_textures_.find(SizedImageKeyView{name, width, height, nearest});
+  if (it != sized_textures_.end()) return &it->second;
+  const RgbaImage* img = loaded(base_image_name(name));
+  if (img == nullptr || !texture_fits(device, width, height)) return nullptr;
+  RgbaImage fitted = crop_resize(img->pixels.data(), img->width, img->height, width, height, nearest);
+  if (name.ends_with(GRAY_SUFFIX)) make_grey(fitted.pixels);
+  // A refused texture is kept too (as id 0), so it is not made again every frame.
+  SizedEntry entry{OwnedTexture(device, device.create_texture(width, height, fitted.pixels.data()))};
+  return &sized_textures_.emplace(SizedImageKey{std::string(name), width, height, nearest}, std::move(entry))
+              .first->second;
+}
+
+std::optional<ImTextureRef> TextureStore::texture(TextureDevice& device, std::string_view name, uint32_t width,
+                                                  uint32_t height, bool nearest) {
+  request(name);
+  const SizedEntry* entry = sized_entry(device, name, width, height, nearest);
+  if (entry == nullptr) return std::nullopt;
+  return texture_ref(entry->tex);
+}
+
+std::optional<ImTextureRef> TextureStore::texture_linear(TextureDevice& device, std::string_view name, float width,
+                                                         float height) {
+  auto [w, h] = linear_texture_size(width, height);
+  request(name);
+  SizedEntry* entry = sized_entry(device, name, w, h, false);
+  if (entry == nullptr || !entry->tex) return std::nullopt;
+  if (!entry->linear) {
+    device.mark_linear(entry->tex.id());
+    entry->linear = true;
+  }
+  return texture_ref(entry->tex);
+}
+
+void TextureStore::sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id) {
+  sized_textures_.insert_or_assign(std::move(key), SizedEntry{OwnedTexture(device, id)});
+}
+
+void TextureStore::preload() {
+  std::string name;
+  std::string_view rest = HERO_NAMES;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view hero = trim(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (hero.empty()) continue;
+    name.assign("mm_").append(hero);
+    request(name);
+    name.assign("portrait_").append(hero);
+    request(name);
+  }
+  for (std::string_view icon : PRELOAD_ICONS) request(icon);
+}
+
+Receiver<ScaledImage> TextureStore::prescale(std::string_view name, std::span<const uint32_t> sizes) {
+  auto [tx, rx] = make_channel<ScaledImage>();
+  auto it = images_.find(name);
+  if (it != images_.end() && it->second) {
+    for (uint32_t size : sizes) spawn_detached(map_image_thread, it->second, size, tx);
+  }
+  return std::move(rx);
+}
+
+}  // namespace plinq

@@ -1,0 +1,129 @@
+#pragma once
+// One window's cache of everything drawn as a texture: pictures fetched by name from the asset
+// server (by the store's own eight icon workers), their resized and grey copies, shape textures
+// and text textures. Drawing code asks every frame; the store answers at once from its caches or
+// starts the work and gives nothing until the picture is there, so a frame never waits.
+//
+// Interface thread only. Every texture is made on the TextureDevice passed in and released on
+// the same device when its entry is replaced or dropped, so the device must outlive the store.
+#include <imgui.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/channel.h"
+#include "gfx/icon_worker.h"
+#include "gfx/image.h"
+#include "gfx/texture_device.h"
+#include "gfx/texture_keys.h"
+
+namespace plinq {
+
+// What text_texture gives: the texture and the point inside the bitmap that goes on the text's
+// anchor (the caller puts the top-left corner at (x - anchor_x, baseline - baseline_y)).
+struct TextTexture {
+  ImTextureRef tex;  // id 0 when there is nothing to draw (an empty text, or the device refused it)
+  uint32_t width = 0;
+  uint32_t height = 0;
+  float anchor_x = 0;
+  float baseline_y = 0;
+};
+
+extern const std::string_view HERO_NAMES;
+extern const std::array<std::string_view, 10> PRELOAD_ICONS;
+
+// The texture size texture_linear uses for a drawing size: the larger side snapped up to the
+// next of eight steps per octave, the other side scaled alike, each at least 1.
+std::pair<uint32_t, uint32_t> linear_texture_size(float width, float height);
+
+class TextureStore {
+ public:
+  // Fetches from the configured asset server.
+  TextureStore();
+  explicit TextureStore(IconSource source);
+  ~TextureStore();
+  TextureStore(const TextureStore&) = delete;
+  TextureStore& operator=(const TextureStore&) = delete;
+
+  // Makes sure the picture (the name without its "#gray" suffixes) is on its way; a name that is
+  // loaded, pending or failed is left alone. A name that may not go into an asset URL fails at
+  // once, without a request.
+  void request(std::string_view name);
+  // Takes in every answer that has arrived.
+  void poll();
+  // Requests sent to the workers and not answered yet.
+  uint32_t pending() const { return pending_; }
+
+  // The downloaded picture's size; none while pending or after it failed.
+  std::optional<ImVec2> image_size(std::string_view name) const;
+
+  // The picture cropped and resized to exactly width x height (grey when the name ends in
+  // "#gray"); none while pending, after a failure, or when the device cannot hold that size.
+  std::optional<ImTextureRef> texture(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
+                                      bool nearest);
+  // For a drawing size that changes from frame to frame: one texture per eighth of an octave,
+  // drawn with the linear sampler.
+  std::optional<ImTextureRef> texture_linear(TextureDevice& device, std::string_view name, float width, float height);
+
+  // colour: red in the low byte, the high byte ignored. Cached without the scale.
+  TextTexture text_texture(TextureDevice& device, uint8_t font, std::string_view text, float size, uint32_t colour,
+                           bool outline, uint8_t outline_alpha, uint8_t align, float scale);
+
+  // Shapes drawn on the processor; colours 0xAABBGGRR, straight alpha. None only when the size
+  // is empty or beyond the device.
+  std::optional<ImTextureRef> round_rect_texture(TextureDevice& device, uint32_t width, uint32_t height, float radius,
+                                                 uint32_t fill, uint32_t border);
+  std::optional<ImTextureRef> hue_strip_texture(TextureDevice& device, uint32_t width, uint32_t rows);
+  std::optional<ImTextureRef> sv_square_texture(TextureDevice& device, float hue, uint32_t width, uint32_t height);
+
+  // Requests every hero's minimap icon and portrait, then the fixed icons. Does not wait.
+  void preload();
+
+  // Square copies of a loaded picture (the name exactly as given), made off this thread, one
+  // answer per size. When the picture is not loaded the receiver is closed at once.
+  Receiver<ScaledImage> prescale(std::string_view name, std::span<const uint32_t> sizes);
+
+  // For the owner, which trims the caches.
+  size_t shape_texture_count() const { return shape_textures_.size(); }
+  size_t text_texture_count() const { return text_textures_.size(); }
+  void shape_textures_clear() { shape_textures_.clear(); }
+  void text_textures_clear() { text_textures_.clear(); }
+  // Files a texture the owner made on `device`; the store owns it from now on and releases any
+  // earlier texture under the key.
+  void sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id);
+
+ private:
+  struct SizedEntry {
+    OwnedTexture tex;
+    bool linear = false;  // marked for the linear sampler already
+  };
+  struct TextEntry {
+    OwnedTexture tex;
+    TextTexture info;
+  };
+  using ImageMap = std::unordered_map<std::string, std::shared_ptr<const RgbaImage>, NameHash, std::equal_to<>>;
+
+  const RgbaImage* loaded(std::string_view base) const;
+  SizedEntry* sized_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
+                                bool nearest);
+  const OwnedTexture* cached_shape(const ShapeKey& key) const;
+  std::optional<ImTextureRef> file_shape(TextureDevice& device, const ShapeKey& key, uint32_t width, uint32_t height,
+                                         const std::vector<uint8_t>& rgba);
+
+  Sender<std::string> requests_;
+  Receiver<LoadedImage> results_;
+  std::shared_ptr<IconQueue> queue_;
+  ImageMap images_;  // base name -> picture; null while pending or after a failure
+  std::unordered_map<SizedImageKey, SizedEntry, SizedImageKeyOps, SizedImageKeyOps> sized_textures_;
+  std::unordered_map<ShapeKey, OwnedTexture, ShapeKeyHash> shape_textures_;
+  std::unordered_map<TextKey, TextEntry, TextKeyOps, TextKeyOps> text_textures_;
+  uint32_t pending_ = 0;
+};
+
+}  // namespace plinq

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "data/http.h"
+#include "gfx/texture_store.h"
+#include "integration/gfx/icon_server.h"
+#include "unit/gfx/image_fixtures.h"
+#include "unit/gfx/texture_recording_device.h"
+
+using namespace plinq;
+using namespace plinq::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string dims(std::optional<ImVec2> size) {
+  if (!size) return "none";
+  return std::to_string(static_cast<int>(size->x)) + "x" + std::to_string(static_cast<int>(size->y));
+}
+
+class IconWorkers : public ::testing::Test {
+ protected:
+  IconServer server;
+  RecordingDevice device;
+  std::string png = encode_png(4, 2, solid(4, 2, 200, 100, 50));
+};
+
+TEST_F(IconWorkers, PngByNameJpegMapAndPngUnderAJpgName) {
+  server.serve("eye_obs.png", {png});
+  server.serve("map.jpg", {encode_jpg(32, 16, solid(32, 16, 20, 120, 220))});
+  server.serve("other.jpg", {png});
+  TextureStore store(server.source());
+  for (const char* name : {"eye_obs", "map.jpg", "other.jpg"}) store.request(name);
+  EXPECT_EQ(store.pending(), 3u);
+  ASSERT_TRUE(settle(store));
+
+  EXPECT_EQ(server.count("/assets/eye_obs.png"), 1u);
+  EXPECT_EQ(server.count("/assets/map.jpg"), 1u);
+  EXPECT_EQ(server.count("/assets/other.jpg"), 1u);
+  EXPECT_EQ(dims(store.image_size("eye_obs")), "4x2");
+  EXPECT_EQ(dims(store.image_size("map.jpg")), "32x16");
+  EXPECT_EQ(dims(store.image_size("other.jpg")), "4x2");
+
+  auto tex = store.texture(device, "eye_obs", 4, 2, true);
+  ASSERT_TRUE(tex);
+  EXPECT_EQ(device.at(tex->GetTexID()).rgba, solid(4, 2, 200, 100, 50));
+}
+
+TEST_F(IconWorkers, ErrorStatusIsTriedTwiceThenStaysFailed) {
+  TextureStore store(server.source());
+  store.request("missing");
+  EXPECT_EQ(store.pending(), 1u);
+  ASSERT_TRUE(settle(store));
+  EXPECT_EQ(server.count("/assets/missing.png"), 2u);
+  EXPECT_FALSE(store.image_size("missing"));
+  EXPECT_FALSE(store.texture(device, "missing", 8, 8, false));
+
+  // Asked again, under any form: nothing more goes out.
+  store.request("missing");
+  store.request("missing#gray");
+  EXPECT_EQ(store.pending(), 0u);
+  std::this_thread::sleep_for(100ms);
+  store.poll();
+  EXPECT_EQ(server.count("/assets/missing.png"), 2u);
+}
+
+TEST_F(IconWorkers, TimeOutIsTriedTwiceThenFails) {
+  server.serve("slow.png", {png, 200, 1500ms});
+  TextureStore store(server.source(200ms));
+  store.request("slow");
+  ASSERT_TRUE(settle(store));
+  EXPECT_FALSE(store.image_size("slow"));
+  EXPECT_EQ(server.count("/assets/slow.png"), 2u);
+}
+
+TEST_F(IconWorkers, BrokenPictureFailsWithoutARetry) {
+  server.serve("junk.png", {"this is not a picture"});
+  TextureStore store(server.source());
+  store.request("junk");
+  ASSERT_TRUE(settle(store));
+  EXPECT_FALSE(store.image_size("junk"));
+  EXPECT_EQ(server.count("/assets/junk.png"), 1u);  // the download worked; decoding failed
+}
+
+TEST_F(IconWorkers, BodyOverTheCapFails) {
+  std::string big = png;
+  big.resize(HTTP_BODY_CAP + 1, '\0');  // a valid PNG followed by padding past the cap
+  server.serve("big.png", {big});
+  std::string fits = png;
+  fits.resize(HTTP_BODY_CAP, '\0');
+  server.serve("fits.png", {fits});
+  TextureStore store(server.source());
+  store.request("big");
+  store.request("fits");
+  ASSERT_TRUE(settle(store));
+  EXPECT_FALSE(store.image_size("big"));
+  EXPECT_EQ(dims(store.image_size("fits")), "4x2");
+}
+
+TEST_F(IconWorkers, GrayCopySharesOneDownload) {
+  server.serve("eye_obs.png", {png});
+  TextureStore store(server.source());
+  store.request("eye_obs#gray");
+  store.request("eye_obs#gray#gray");
+  store.request("eye_obs");
+  EXPECT_EQ(store.pending(), 1u);
+  ASSERT_TRUE(settle(store));
+  EXPECT_EQ(server.count("/assets/eye_obs.png"), 1u);
+
+  auto grey = store.texture(device, "eye_obs#gray", 4, 2, true);
+  auto colour = store.texture(device, "eye_obs", 4, 2, true);
+  ASSERT_TRUE(grey && colour);
+  EXPECT_NE(grey->GetTexID(), colour->GetTexID());
+  uint8_t g = grey_value(200, 100, 50);
+  EXPECT_EQ(device.at(grey->GetTexID()).rgba, solid(4, 2, g, g, g));
+  EXPECT_EQ(device.at(colour->GetTexID()).rgba, solid(4, 2, 200, 100, 50));
+  EXPECT_EQ(dims(store.image_size("eye_obs#gray")), "4x2");
+}
+
+TEST_F(IconWorkers, RejectedNamesMakeNoRequest) {
+  TextureStore store(server.source());
+  for (const char* name : {"../../etc/passwd", "a b", "x.gif", "a?b=1", "%2e%2e", "caf\xc3\xa9"}) store.request(name);
+  store.request("ok_name");  // a real one, so the test knows the workers had their chance
+  ASSERT_TRUE(settle(store));
+  EXPECT_EQ(server.paths(), (std::vector<std::string>{"/assets/ok_name.png", "/assets/ok_name.png"}));
+}
+
+TEST_F(IconWorkers, PreloadAsksForEveryHeroAndTheFixedIcons) {
+  TextureStore store(server.source());
+  store.preload();
+  EXPECT_EQ(store.pending(), 126u * 2 + 9);  // "g_coin#gray" only registers "g_coin"
+  ASSERT_TRUE(settle(store));
+  auto paths = server.paths();
+  std::set<std::string> asked(paths.begin(), paths.end());
+  EXPECT_EQ(asked.size(), 126u * 2 + 8);  // the coin is built in
+  for (const char* p : {"/assets/mm_abaddon.png", "/assets/portrait_zuus.png", "/assets/mm_kez.png",
+                        "/assets/eye_sentry.png", "/assets/item_smoke_of_deceit.png"})
+    EXPECT_TRUE(asked.count(p)) << p;
+  EXPECT_FALSE(asked.count("/assets/g_coin.png"));
+}
+
+TEST_F(IconWorkers, PrescaleMakesOneSquarePerSize) {
+  server.serve("map.jpg", {encode_jpg(64, 48, solid(64, 48, 30, 90, 150))});
+  TextureStore store(server.source());
+  store.request("map.jpg");
+  ASSERT_TRUE(settle(store));
+  const uint32_t sizes[] = {16, 40, 7};
+  auto rx = store.prescale("map.jpg", sizes);
+  std::set<uint32_t> got;
+  while (auto answer = rx.recv()) {
+    EXPECT_EQ(answer->second.width, answer->first);
+    EXPECT_EQ(answer->second.height, answer->first);
+    EXPECT_NEAR(answer->second.pixels[2], 150, 8);
+    got.insert(answer->first);
+  }
+  EXPECT_EQ(got, (std::set<uint32_t>{7, 16, 40}));
+}
+
+TEST_F(IconWorkers, QueuedNamesAreNotFetchedOnceTheStoreIsGone) {
+  for (int i = 0; i < 40; ++i) server.serve("n" + std::to_string(i) + ".png", {png, 200, 300ms});
+  {
+    TextureStore store(server.source());
+    for (int i = 0; i < 40; ++i) store.request("n" + std::to_string(i));
+    std::this_thread::sleep_for(50ms);
+  }
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_LE(server.paths().size(), static_cast<size_t>(ICON_WORKERS));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "gfx/texture_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <thread>
+
+#include "unit/gfx/texture_recording_device.h"
+
+using namespace plinq;
+using plinq::testing::RecordingDevice;
+
+namespace {
+
+// Nothing listens there: a picture that is really requested fails at once.
+IconSource unreachable() { return {"http://127.0.0.1:9/assets/"}; }
+
+TEST(LinearTextureSize, EightStepsPerOctave) {
+  struct Case {
+    float w, h;
+    uint32_t tw, th;
+  };
+  const Case cases[] = {
+      {10, 10, 11, 11},     {0.2f, 0.1f, 1, 1},   {16, 16, 16, 16},     {100, 50, 108, 54},
+      {3, 200, 3, 216},     {10.37f, 5, 11, 5},   {10.38f, 5, 12, 6},   {1000, 999, 1024, 1023},
+      {20, NAN, 21, 1},     {NAN, NAN, 1, 1},     {-5, -5, 1, 1},       {0, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    auto [w, h] = linear_texture_size(c.w, c.h);
+    EXPECT_EQ(w, c.tw) << c.w << " x " << c.h;
+    EXPECT_EQ(h, c.th) << c.w << " x " << c.h;
+  }
+}
+
+TEST(LinearTextureSize, SmoothlyChangingSizesShareFewTextures) {
+  std::set<uint32_t> sides;
+  for (float m = 64.0f; m <= 128.0f; m += 0.05f) {
+    uint32_t side = linear_texture_size(m, m).first;
+    EXPECT_GE(static_cast<float>(side), m);
+    sides.insert(side);
+  }
+  EXPECT_LE(sides.size(), 9u);  // one octave: eight steps and its end
+}
+
+TEST(ImageNames, OnlyTheSafeFormGoesIntoAUrl) {
+  EXPECT_EQ(asset_url("https://a.example/assets/", "eye_obs"), "https://a.example/assets/eye_obs.png");
+  EXPECT_EQ(asset_url("https://a.example/assets/", "map.jpg"), "https://a.example/assets/map.jpg");
+  EXPECT_EQ(asset_url("https://a.example/assets/", "Item_9.png"), "https://a.example/assets/Item_9.png");
+  const char* bad[] = {"", ".png", "../secret", "a/b", "a b", "a?x=1", "a%2e", "a.gif", "a.jpg.png", "a#gray",
+                       "héro", "a\nb", "map.JPG"};
+  for (const char* name : bad) EXPECT_FALSE(asset_url("https://a.example/assets/", name)) << name;
+}
+
+TEST(ImageNames, GraySuffixesAreAllStripped) {
+  EXPECT_EQ(base_image_name("g_coin#gray"), "g_coin");
+  EXPECT_EQ(base_image_name("g_coin#gray#gray"), "g_coin");
+  EXPECT_EQ(base_image_name("#gray"), "");
+  EXPECT_EQ(base_image_name("gray"), "gray");
+}
+
+TEST(TextureStore, RejectedNamesFailAtOnceWithoutAPendingRequest) {
+  RecordingDevice device;
+  TextureStore store(unreachable());
+  for (const char* name : {"../x", "a b", "x.gif", "#gray", "a/b#gray"}) {
+    store.request(name);
+    EXPECT_EQ(store.pending(), 0u) << name;
+    EXPECT_FALSE(store.image_size(name)) << name;
+    EXPECT_FALSE(store.texture(device, name, 8, 8, false)) << name;
+  }
+  EXPECT_EQ(device.created, 0);
+}
+
+TEST(TextureStore, PrescaleOfAPictureNotLoadedIsClosedAtOnce) {
+  TextureStore store(unreachable());
+  const uint32_t sizes[] = {64, 128};
+  auto rx = store.prescale("map.jpg", sizes);
+  ScaledImage out;
+  EXPECT_EQ(rx.try_recv(out), RecvStatus::Closed);
+}
+
+TEST(TextureStore, FiledTexturesAreFoundAndReplacementsReleased) {
+  RecordingDevice device;
+  TextureStore store(unreachable());
+  std::vector<uint8_t> px(16 * 16 * 4, 9);
+  ImTextureID first = device.create_texture(16, 16, px.data());
+  store.sized_texture_insert(device, {"map.jpg", 16, 16, false}, first);
+  auto got = store.texture(device, "map.jpg", 16, 16, false);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->GetTexID(), first);
+  EXPECT_FALSE(store.texture(device, "map.jpg", 16, 16, true));  // another key: the picture is not there
+
+  ImTextureID second = device.create_texture(16, 16, px.data());
+  store.sized_texture_insert(device, {"map.jpg", 16, 16, false}, second);
+  EXPECT_EQ(device.released, std::vector<ImTextureID>{first});
+  EXPECT_EQ(store.texture(device, "map.jpg", 16, 16, false)->GetTexID(), second);
+}
+
+// A store whose only picture is the built-in coin, taken in.
+class CoinStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store->request("g_coin");
+    for (int i = 0; i < 5000 && store->pending() > 0; ++i) {
+      store->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(store->pending(), 0u);
+  }
+  RecordingDevice device;
+  std::optional<TextureStore> store{std::in_place, unreachable()};
+};
+
+TEST_F(CoinStore, CoinIsBuiltInAndItsGreyCopyIsTheSamePicture) {
+  auto size = store->image_size("g_coin");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->x, 122);
+  EXPECT_EQ(size->y, 122);
+  EXPECT_EQ(store->image_size("g_coin#gray")->x, 122);
+}
+
+TEST_F(CoinStore, SizedTexturesAreMadeOncePerKeyAndGreyOnlyWhenAsked) {
+  auto a = store->texture(device, "g_coin", 32, 32, false);
+  auto b = store->texture(device, "g_coin", 32, 32, false);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->GetTexID(), b->GetTexID());
+  auto nearest = store->texture(device, "g_coin", 32, 32, true);
+  auto wide = store->texture(device, "g_coin", 40, 20, false);
+  auto grey = store->texture(device, "g_coin#gray", 32, 32, false);
+  ASSERT_TRUE(nearest && wide && grey);
+  EXPECT_EQ(device.created, 4);
+  EXPECT_EQ(device.at(wide->GetTexID()).width, 40u);
+  EXPECT_EQ(device.at(wide->GetTexID()).height, 20u);
+
+  const auto& colour_px = device.at(a->GetTexID()).rgba;
+  const auto& grey_px = device.at(grey->GetTexID()).rgba;
+  bool coloured = false;
+  for (size_t i = 0; i < grey_px.size(); i += 4) {
+    EXPECT_EQ(grey_px[i], grey_px[i + 1]);
+    EXPECT_EQ(grey_px[i], grey_px[i + 2]);
+    EXPECT_EQ(grey_px[i + 3], colour_px[i + 3]);
+    if (colour_px[i + 3] > 0) {
+      EXPECT_EQ(grey_px[i], grey_value(colour_px[i], colour_px[i + 1], colour_px[i + 2]));
+    }
+    coloured = coloured || colour_px[i] != colour_px[i + 2];
+  }
+  EXPECT_TRUE(coloured);
+}
+
+TEST_F(CoinStore, LinearTexturesFollowTheSizeStepsAndAreMarkedLinear) {
+  auto t = store->texture_linear(device, "g_coin", 10, 10);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(device.at(t->GetTexID()).width, 11u);
+  EXPECT_EQ(device.at(t->GetTexID()).height, 11u);
+  EXPECT_TRUE(device.linear.count(t->GetTexID()));
+  EXPECT_EQ(store->texture_linear(device, "g_coin", 10.3f, 10.3f)->GetTexID(), t->GetTexID());
+  auto tiny = store->texture_linear(device, "g_coin", 0.2f, 0.1f);
+  ASSERT_TRUE(tiny);
+  EXPECT_EQ(device.at(tiny->GetTexID()).width, 1u);
+  EXPECT_EQ(device.at(tiny->GetTexID()).height, 1u);
+  // The nearest-neighbour texture of the same size is a texture of its own, left unmarked.
+  auto point = store->texture(device, "g_coin", 11, 11, true);
+  EXPECT_FALSE(device.linear.count(point->GetTexID()));
+}
+
+TEST_F(CoinStore, SizesBeyondTheDeviceAndRefusedTexturesGiveNothing) {
+  device.max_size = 100;
+  EXPECT_FALSE(store->texture(device, "g_coin", 101, 10, false));
+  EXPECT_FALSE(store->texture(device, "g_coin", 0, 10, false));
+  EXPECT_FALSE(store->texture_linear(device, "g_coin", 1e12f, 1e12f));
+  EXPECT_EQ(device.created + device.refused, 0);  // refused before any resizing
+
+  device.refuse_all = true;
+  EXPECT_FALSE(store->texture(device, "g_coin", 50, 50, false));
+  EXPECT_FALSE(store->texture(device, "g_coin", 50, 50, false));
+  EXPECT_EQ(device.refused, 1);  // remembered, not tried again every frame
+}
+
+TEST_F(CoinStore, DroppingTheStoreReleasesEveryTexture) {
+  store->texture(device, "g_coin", 16, 16, false);
+  store->texture_linear(device, "g_coin", 30, 30);
+  store->hue_strip_texture(device, 2, 6);
+  store.reset();
+  EXPECT_TRUE(device.live.empty());
+  EXPECT_EQ(device.released.size(), 3u);
+}
+
+}  // namespace
