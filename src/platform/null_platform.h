@@ -13,7 +13,7 @@ class NullOverlayWindow final : public OverlayWindow {
 
   void make_current() override { ++current_calls; }
   void present() override { ++presents; }
-  void set_interactive(bool on) override { interactive_ = on; }
+  void set_overlay_interactive(bool on) override { interactive_ = on; }
   bool interactive() const override { return interactive_; }
   void bring_to_front() override { ++raises; }
   void move_to(const MonitorRect& rect) override {

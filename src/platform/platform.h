@@ -49,7 +49,7 @@ class OverlayWindow : public GlSurface {
  public:
   // Interactive: takes the mouse over its whole area (and the keyboard once in front);
   // otherwise every click goes through to what lies beneath.
-  virtual void set_interactive(bool on) = 0;
+  virtual void set_overlay_interactive(bool on) = 0;
   virtual bool interactive() const = 0;
   // Raises it and gives it the keyboard focus (only sensible while interactive).
   virtual void bring_to_front() = 0;

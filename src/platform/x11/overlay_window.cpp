@@ -166,7 +166,7 @@ void X11OverlayWindow::set_input_hint(bool accepts) {
   if (hints != nullptr) XFree(hints);
 }
 
-void X11OverlayWindow::set_interactive(bool on) {
+void X11OverlayWindow::set_overlay_interactive(bool on) {
   if (on == interactive_) return;
   interactive_ = on;
   set_input_hint(on);

@@ -13,7 +13,7 @@ class X11OverlayWindow final : public OverlayWindow {
 
   void make_current() override;
   void present() override;
-  void set_interactive(bool on) override;
+  void set_overlay_interactive(bool on) override;
   bool interactive() const override { return interactive_; }
   void bring_to_front() override;
   void move_to(const MonitorRect& rect) override;
