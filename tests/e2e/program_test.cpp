@@ -24,17 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int W = 1024, H = 640;
 
-// CPU seconds (user + system) the process used so far.
-double cpu_seconds(pid_t pid) {
-  std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
-  std::istringstream in(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i)
-    if (i >= 14) ticks += std::stod(field);
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,12 +74,12 @@ TEST_F(ProgramTest, OpensTheOverlayPacesItselfAndEndsWhenTheOverlayIsClosed) {
   EXPECT_TRUE(probe.input_region(window).empty());
   EXPECT_FALSE(probe.accepts_focus(window));
 
-  // A loop without pacing would keep a core busy; presenting frames costs a small share.
-  std::this_thread::sleep_for(1s);
-  double before = cpu_seconds(pid);
-  std::this_thread::sleep_for(2s);
-  double used = cpu_seconds(pid) - before;
-  EXPECT_LT(used, 0.5 * 2.0) << "CPU seconds in 2 s";
+  // Paced to the display (60 Hz when the rate is unknown, as under Xvfb): never faster, whatever
+  // a present costs, and an unpaced loop runs far faster here. Every pass presents a frame.
+  std::this_thread::sleep_for(500ms);
+  int presents = probe.count_presents(window, 2.0);
+  EXPECT_LE(presents, 150) << "presents in 2 s";
+  EXPECT_GE(presents, 10) << "presents in 2 s";
 
   probe.send_close(window);
   EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);

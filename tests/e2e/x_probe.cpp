@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
 
 #include <chrono>
@@ -156,6 +157,35 @@ void XProbe::set_xft_dpi(int dpi) {
   XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(db.data()), static_cast<int>(db.size()));
   XSync(d, False);
+}
+
+int XProbe::count_presents(unsigned long window, double seconds) {
+  Display* d = dpy(display_);
+  int event_base = 0, error_base = 0;
+  if (!XDamageQueryExtension(d, &event_base, &error_base)) {
+    ADD_FAILURE() << "the X server has no DAMAGE extension";
+    return -1;
+  }
+  // Non-empty reports: one event per present once the damage is subtracted each time.
+  Damage damage = XDamageCreate(d, window, XDamageReportNonEmpty);
+  XSync(d, False);
+  int presents = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == event_base + XDamageNotify) {
+        ++presents;
+        XDamageSubtract(d, damage, None, None);
+        XFlush(d);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  XDamageDestroy(d, damage);
+  XSync(d, False);
+  return presents;
 }
 
 void XProbe::warp_pointer(int x, int y) {

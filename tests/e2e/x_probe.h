@@ -29,6 +29,8 @@ class XProbe {
   void send_wheel(unsigned long window, int button);
   // Xft.dpi in the resource database, for clients connecting after this call.
   void set_xft_dpi(int dpi);
+  // How many times the window's contents were replaced within `seconds` (one per present).
+  int count_presents(unsigned long window, double seconds);
   void warp_pointer(int x, int y);
   unsigned long focused_window();
   void sync();
