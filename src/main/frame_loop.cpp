@@ -44,7 +44,8 @@ bool FrameLoop::pass() {
     offset = parts_.stream->clock_offset.value_or(0.0);
   }
 
-  // 5. TextureStore::poll on the overlay's store (it lands with the texture store).
+  // 5. Finished pictures from the icon workers, taken without waiting.
+  if (parts_.textures) parts_.textures->poll();
 
   // 6. While a calibration is open, its branch takes the place of step 7: pointer, keys from
   //    OVERLAY_KEY_QUEUE, wheel, the preview scene on the demo snapshot and Calib::draw; when it

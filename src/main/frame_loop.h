@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "data/stream_state.h"
 #include "gfx/renderer.h"
+#include "gfx/texture_store.h"
 #include "main/monitor.h"
 #include "platform/platform.h"
 
@@ -49,6 +50,7 @@ struct OverlayParts {
   LiveScene& live_scene;
   float ui_scale;
   ImVec2 display_size;  // physical pixels of the overlay
+  TextureStore* textures = nullptr;  // the overlay's store, polled once a frame
 };
 
 class FrameLoop {

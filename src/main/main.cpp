@@ -5,8 +5,11 @@
 
 #include "config/clock.h"
 #include "config/settings.h"
+#include "data/http.h"
+#include "data/service_config.h"
 #include "data/stream_state.h"
 #include "gfx/renderer.h"
+#include "gfx/texture_store.h"
 #include "main/frame_loop.h"
 #include "main/overlay_imgui.h"
 #include "platform/platform.h"
@@ -25,7 +28,9 @@ class NoScene final : public plinq::LiveScene {
 int main() {
   using namespace plinq;
 
-  // 1. DEFAULT_BASE: built from the service configuration (it lands with the watch stream).
+  // 1. DEFAULT_BASE, from the compiled-in endpoints and their environment overrides.
+  http_global_init();
+  const std::string DEFAULT_BASE = service_config().default_base;
   // 2. DPI awareness: X11 reports physical pixels already; nothing to declare.
 
   // 3. The overlay over the whole primary monitor, shown without taking the focus.
@@ -47,7 +52,9 @@ int main() {
   auto stream = std::make_shared<StreamState>();
   auto generation = std::make_shared<StreamGeneration>(0);
 
-  // 8. TextureStore::new for the overlay (its icon workers start).
+  // 8. The overlay's texture store (its icon workers start). Declared after the renderer, so it
+  //    releases its textures while the renderer still exists.
+  TextureStore textures;
 
   // 9. and 10. Settings, and the watch code as stored (a string, used as it is).
   SettingsStore settings = SettingsStore::load();
@@ -58,13 +65,14 @@ int main() {
   // 12. When `code` is not empty: spawn_watch_stream (copy of DEFAULT_BASE, copy of the code,
   //     shares of `stream` and `generation`); the stream gets generation 1.
   (void)code;
+  (void)DEFAULT_BASE;
   // 13. Menu::new and the loading screen (the code dialog opens when `code` is empty).
 
   // 14. The live scene, then the loop.
   NoScene live_scene;
   FrameLoop loop(OverlayParts{*system, *overlay, renderer, imgui, settings, stream, generation,
                               live_scene, ui_scale(),
-                              ImVec2(static_cast<float>(width), static_cast<float>(height))});
+                              ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures});
   loop.run();
   return 0;
 }

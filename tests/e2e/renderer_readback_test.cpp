@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "e2e/xvfb.h"
 #include "gfx/renderer.h"
+#include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
 #include "platform/platform.h"
 
@@ -187,6 +190,41 @@ TEST_F(RendererReadback, BuffersGrowForABigFrameKeepTheirSizeAndAnEmptyFrameIsCl
   frame([](ImDrawList*) {});
   EXPECT_EQ(renderer->vertex_capacity(), vertices);
   expect_near(at(150, 155), CLEAR, 0, "an empty frame");
+}
+
+// The texture store's pictures and texts reach the screen through the real renderer: the built-in
+// coin (no network), a rounded rectangle and an outlined text.
+TEST_F(RendererReadback, TextureStoreUploadsThroughTheRenderer) {
+  TextureStore store(IconSource{"http://127.0.0.1:9/assets/", std::chrono::milliseconds(100)});
+  store.request("g_coin");
+  for (int i = 0; i < 200 && store.pending() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    store.poll();
+  }
+  ASSERT_EQ(store.pending(), 0u);
+  auto coin = store.texture(*renderer, "g_coin", 64, 64, false);
+  ASSERT_TRUE(coin);
+  auto panel = store.round_rect_texture(*renderer, 40, 20, 0.0f, 0xFF0000FF, 0x00000000);
+  ASSERT_TRUE(panel);
+  TextTexture text = store.text_texture(*renderer, 3, "8888", 20.0f, 0xFFFFFFFF, true, 255, 0, 1.0f);
+  ASSERT_NE(text.tex.GetTexID(), ImTextureID_Invalid);
+  frame([&](ImDrawList* dl) {
+    dl->AddImage(*coin, ImVec2(0, 0), ImVec2(64, 64));
+    dl->AddImage(*panel, ImVec2(100, 0), ImVec2(140, 20));
+    dl->AddImage(text.tex, ImVec2(100, 50), ImVec2(100.0f + text.width, 50.0f + text.height));
+  });
+  Rgba centre = at(32, 32);
+  EXPECT_EQ(centre[3], 255) << "the coin's face is opaque";
+  EXPECT_GT(centre[0], centre[2] + 60) << "and golden (more red than blue)";
+  expect_near(at(0, 0), CLEAR, 8, "the coin's transparent corner");
+  expect_near(at(120, 10), {255, 0, 0, 255}, 0, "the rounded rectangle's fill");
+  int white = 0;
+  for (uint32_t y = 0; y < text.height; ++y)
+    for (uint32_t x = 0; x < text.width; ++x) {
+      Rgba p = at(100 + static_cast<int>(x), 50 + static_cast<int>(y));
+      white += p[0] > 240 && p[1] > 240 && p[2] > 240 && p[3] == 255;
+    }
+  EXPECT_GT(white, 40) << "the text's white fill";
 }
 
 }  // namespace
