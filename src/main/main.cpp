@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "data/http.h"
 #include "data/service_config.h"
+#include "data/stream.h"
 #include "data/stream_state.h"
 #include "gfx/renderer.h"
 #include "gfx/texture_store.h"
@@ -62,10 +63,8 @@ int main() {
   const std::string code = stored_code.is_string() ? stored_code.get<std::string>() : std::string();
 
   // 11. Scene::new for the calibration preview.
-  // 12. When `code` is not empty: spawn_watch_stream (copy of DEFAULT_BASE, copy of the code,
-  //     shares of `stream` and `generation`); the stream gets generation 1.
-  (void)code;
-  (void)DEFAULT_BASE;
+  // 12. A stored code starts the watch stream (generation 1).
+  if (!code.empty()) spawn_watch_stream(DEFAULT_BASE, code, stream, generation);
   // 13. Menu::new and the loading screen (the code dialog opens when `code` is empty).
 
   // 14. The live scene, then the loop.

@@ -14,6 +14,8 @@
 //                        {"error":"Busy"}, and data lines the program must ignore
 //   --busy               "/dodge" answers {"busy":true}
 //   --report-error=KIND  "/report" answers {"ok":false,"error":KIND}
+// GET /devserver/status tells tests what the service sees: {"watching": open "/watch" replies,
+// "events": data lines sent so far}.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -55,6 +57,8 @@ struct Service {
 
   std::mutex mutex;
   Switches switches;
+  std::atomic<int> watching{0};
+  std::atomic<long> events{0};
 
   Switches now() {
     std::lock_guard lock(mutex);
@@ -119,6 +123,8 @@ void serve_watch(const std::shared_ptr<Service>& s, const httplib::Request& req,
     Clock::time_point last_write = Clock::now();
   };
   auto p = std::make_shared<Progress>();
+  ++s->watching;
+  auto released = [s](bool) { --s->watching; };
   res.set_chunked_content_provider("text/event-stream", [s, p, sw](size_t, httplib::DataSink& sink) {
     std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(s->interval));
     std::string line;
@@ -141,8 +147,9 @@ void serve_watch(const std::shared_ptr<Service>& s, const httplib::Request& req,
     }
     ++p->sent;
     p->last_write = Clock::now();
+    if (line.rfind("data", 0) == 0) ++s->events;
     return sink.write(line.data(), line.size());
-  });
+  }, released);
 }
 
 void register_on(httplib::Server& server, const std::shared_ptr<Service>& s, bool primary) {
@@ -170,6 +177,9 @@ void register_on(httplib::Server& server, const std::shared_ptr<Service>& s, boo
     if (sw.wrong) return json_reply(res, {{"error", "Busy"}});
     if (!sw.report_error.empty()) return json_reply(res, {{"ok", false}, {"error", sw.report_error}});
     json_reply(res, {{"ok", true}});
+  });
+  server.Get("/devserver/status", [s](const httplib::Request&, httplib::Response& res) {
+    json_reply(res, {{"watching", s->watching.load()}, {"events", s->events.load()}});
   });
   server.Post("/devserver/switch", [s](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(s->mutex);
