@@ -102,5 +102,6 @@ std::string url_encode_query(std::string_view value);
 
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);
+bool utf8_valid(std::string_view bytes);
 
 }  // namespace plinq

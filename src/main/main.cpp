@@ -1,7 +1,77 @@
+// The program's entry: start-up in a fixed order, then the frame loop until the overlay is
+// closed or the process is asked to stop.
+#include <memory>
+#include <string>
+
+#include "config/clock.h"
 #include "config/settings.h"
+#include "data/http.h"
+#include "data/service_config.h"
+#include "data/stream.h"
+#include "data/stream_state.h"
+#include "gfx/renderer.h"
+#include "gfx/texture_store.h"
+#include "main/frame_loop.h"
+#include "main/overlay_imgui.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Until the scene exists the live overlay draws nothing.
+class NoScene final : public plinq::LiveScene {
+ public:
+  void update(const plinq::Snapshot&, plinq::SettingsStore&, double) override {}
+  void draw(const plinq::OverlayDraw&, const plinq::Snapshot&, double, float) override {}
+};
+
+}  // namespace
 
 int main() {
-  plinq::SettingsStore settings = plinq::SettingsStore::load();
-  settings.save();
+  using namespace plinq;
+
+  // 1. DEFAULT_BASE, from the compiled-in endpoints and their environment overrides.
+  http_global_init();
+  const std::string DEFAULT_BASE = service_config().default_base;
+  // 2. DPI awareness: X11 reports physical pixels already; nothing to declare.
+
+  // 3. The overlay over the whole primary monitor, shown without taking the focus.
+  std::unique_ptr<platform::Platform> system = platform::create_platform();
+  const platform::MonitorRect screen = system->primary_monitor();
+  std::unique_ptr<platform::OverlayWindow> overlay = system->create_overlay_window(screen);
+  const auto width = static_cast<uint32_t>(screen.width());
+  const auto height = static_cast<uint32_t>(screen.height());
+
+  // 4. UI_SCALE from the primary monitor, once.
+  set_ui_scale(system->ui_scale());
+
+  // 5. and 6. The overlay's renderer and Dear ImGui context.
+  Renderer renderer(*overlay, width, height);
+  ImGuiContext* imgui = create_overlay_imgui(static_cast<float>(width), static_cast<float>(height),
+                                             renderer.max_texture_size());
+
+  // 7. An empty stream state, generation 0.
+  auto stream = std::make_shared<StreamState>();
+  auto generation = std::make_shared<StreamGeneration>(0);
+
+  // 8. The overlay's texture store (its icon workers start). Declared after the renderer, so it
+  //    releases its textures while the renderer still exists.
+  TextureStore textures;
+
+  // 9. and 10. Settings, and the watch code as stored (a string, used as it is).
+  SettingsStore settings = SettingsStore::load();
+  const Json& stored_code = settings.get("code");
+  const std::string code = stored_code.is_string() ? stored_code.get<std::string>() : std::string();
+
+  // 11. Scene::new for the calibration preview.
+  // 12. A stored code starts the watch stream (generation 1).
+  if (!code.empty()) spawn_watch_stream(DEFAULT_BASE, code, stream, generation);
+  // 13. Menu::new and the loading screen (the code dialog opens when `code` is empty).
+
+  // 14. The live scene, then the loop.
+  NoScene live_scene;
+  FrameLoop loop(OverlayParts{*system, *overlay, renderer, imgui, settings, stream, generation,
+                              live_scene, ui_scale(),
+                              ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures});
+  loop.run();
   return 0;
 }

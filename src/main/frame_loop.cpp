@@ -1,0 +1,115 @@
+#include "main/frame_loop.h"
+
+#include "config/clock.h"
+#include "main/overlay_imgui.h"
+#include "platform/input.h"
+
+namespace plinq {
+
+FrameLoop::FrameLoop(OverlayParts parts, std::function<Clock::time_point()> now)
+    : parts_(std::move(parts)), now_(std::move(now)), previous_frame_(now_()) {}
+
+void FrameLoop::run() {
+  while (pass()) {
+  }
+  finish();
+}
+
+void FrameLoop::finish() {
+  // Closing the overlay (or a stop signal) must not lose the changes of the last 300 ms.
+  if (parts_.settings.dirty_since) parts_.settings.save();
+}
+
+bool FrameLoop::pass() {
+  // 1. Window events; a closed overlay ends the run here.
+  if (!parts_.platform.drain_messages()) return false;
+
+  // 2. Dear ImGui's frame on the overlay context.
+  Clock::time_point now = now_();
+  ImGui::SetCurrentContext(parts_.imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DeltaTime = frame_delta_seconds(std::chrono::duration<double>(now - previous_frame_).count());
+  previous_frame_ = now;
+  ImGui::NewFrame();
+
+  // 3. Program time.
+  const double t = program_seconds();
+
+  // 4. The latest snapshot and clock offset, copied under the lock and nothing else.
+  SnapshotRef snapshot;
+  double offset = 0.0;
+  {
+    std::lock_guard lock(parts_.stream->mutex);
+    snapshot = parts_.stream->snapshot;
+    offset = parts_.stream->clock_offset.value_or(0.0);
+  }
+
+  // 5. Finished pictures from the icon workers, taken without waiting.
+  if (parts_.textures) parts_.textures->poll();
+
+  // 6. While a calibration is open, its branch takes the place of step 7: pointer, keys from
+  //    OVERLAY_KEY_QUEUE, wheel, the preview scene on the demo snapshot and Calib::draw; when it
+  //    closes the overlay becomes click-through again and the menu comes back.
+  live_overlay(snapshot, offset, t);
+  snapshot.reset();
+
+  // 8. Render and present, an empty frame too, so the overlay is cleared every pass.
+  ImGui::Render();
+  parts_.renderer.render(ImGui::GetDrawData(), ClearColor{0.0f, 0.0f, 0.0f, 0.0f});
+  parts_.window.present();
+
+  // 9. Menu::pump: hot keys, tray and the menu window's commands (it may withdraw a toggle).
+
+  // 10. Overlay toggle.
+  if (OVERLAY_TOGGLE_REQUEST.exchange(false))
+    parts_.settings.set("show", Json(!parts_.settings.get_bool("show")));
+
+  // 11. The menu's share: status text and served base under the stream lock, Menu::frame, a
+  //     calibration request, and a new watch code (spawn_watch_stream with DEFAULT_BASE).
+
+  // 12. The chosen monitor.
+  apply_monitor();
+
+  // 13. A quit request from the menu removes the tray icon and ends the run (with the save).
+
+  // 14. Save cadence.
+  save_when_quiet();
+
+  // 15. Pace to the display.
+  parts_.platform.wait_for_compositor();
+  return true;
+}
+
+void FrameLoop::live_overlay(const SnapshotRef& snapshot, double offset, double t) {
+  // 7. Only with a snapshot and "show" the JSON value true; otherwise nothing is applied either.
+  if (!snapshot || !parts_.settings.get_bool("show")) return;
+  const double ts = t + offset;
+  // A new snapshot is a different shared object; equal content applied again is intended.
+  if (snapshot != last_applied_) {
+    parts_.live_scene.update(*snapshot, parts_.settings, ts);
+    last_applied_ = snapshot;
+  }
+  const float scale = parts_.ui_scale;
+  OverlayDraw target{ImGui::GetForegroundDrawList(), parts_.renderer, parts_.settings, scale,
+                     parts_.display_size.x / scale, parts_.display_size.y / scale};
+  parts_.live_scene.draw(target, *snapshot, ts, 1.0f);
+}
+
+void FrameLoop::apply_monitor() {
+  auto rect = monitor_.apply(parts_.settings.get("monitor"), parts_.platform, parts_.window);
+  if (!rect) return;
+  const auto w = static_cast<uint32_t>(rect->width());
+  const auto h = static_cast<uint32_t>(rect->height());
+  parts_.renderer.resize(w, h);
+  parts_.display_size = ImVec2(static_cast<float>(w), static_cast<float>(h));
+  ImGui::GetIO().DisplaySize = parts_.display_size;
+}
+
+void FrameLoop::save_when_quiet() {
+  const auto& dirty = parts_.settings.dirty_since;
+  if (!dirty) return;
+  auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now_() - *dirty);
+  if (quiet >= SAVE_DELAY) parts_.settings.save();
+}
+
+}  // namespace plinq

@@ -1,0 +1,87 @@
+#pragma once
+// The frame loop of the interface thread: once per pass it drains the window events, takes the
+// latest snapshot, applies a new one to the live scene and draws it, renders and presents the
+// overlay, carries out the overlay toggle, follows the setting "monitor", saves changed settings
+// after a quiet period and paces itself to the display.
+#include <imgui.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "config/settings.h"
+#include "data/stream_state.h"
+#include "gfx/renderer.h"
+#include "gfx/texture_store.h"
+#include "main/monitor.h"
+#include "platform/platform.h"
+
+namespace plinq {
+
+// What the live overlay's drawing gets from the loop; the scene builds its drawing context from
+// it (with its texture store and scene state).
+struct OverlayDraw {
+  ImDrawList* draw_list;
+  TextureDevice& renderer;
+  SettingsStore& settings;
+  float scale;   // physical pixels per logical pixel (UI_SCALE)
+  float width;   // drawing area in logical pixels
+  float height;
+};
+
+// The live scene as the loop drives it: update once per new snapshot, draw every frame.
+class LiveScene {
+ public:
+  virtual ~LiveScene() = default;
+  virtual void update(const Snapshot& snapshot, SettingsStore& settings, double scene_time) = 0;
+  virtual void draw(const OverlayDraw& target, const Snapshot& snapshot, double scene_time,
+                    float alpha) = 0;
+};
+
+// Everything main owns that the loop uses, lent for the run.
+struct OverlayParts {
+  platform::Platform& platform;
+  platform::OverlayWindow& window;
+  FrameRenderer& renderer;
+  ImGuiContext* imgui;
+  SettingsStore& settings;
+  std::shared_ptr<StreamState> stream;
+  std::shared_ptr<StreamGeneration> generation;
+  LiveScene& live_scene;
+  float ui_scale;
+  ImVec2 display_size;  // physical pixels of the overlay
+  TextureStore* textures = nullptr;  // the overlay's store, polled once a frame
+};
+
+class FrameLoop {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Settings are saved once the latest change is this old.
+  static constexpr std::chrono::milliseconds SAVE_DELAY{300};
+
+  explicit FrameLoop(OverlayParts parts, std::function<Clock::time_point()> now = Clock::now);
+
+  // One pass; false when the run ends (nothing of the frame is done then).
+  bool pass();
+  // The end of the run, however it came: unsaved changes are saved.
+  void finish();
+  // Passes until the run ends, then finish().
+  void run();
+
+  const SnapshotRef& last_applied() const { return last_applied_; }
+  ImVec2 display_size() const { return parts_.display_size; }
+
+ private:
+  void live_overlay(const SnapshotRef& snapshot, double offset, double t);
+  void apply_monitor();
+  void save_when_quiet();
+
+  OverlayParts parts_;
+  std::function<Clock::time_point()> now_;
+  Clock::time_point previous_frame_;
+  SnapshotRef last_applied_;
+  MonitorChoice monitor_;
+};
+
+}  // namespace plinq

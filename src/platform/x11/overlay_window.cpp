@@ -1,0 +1,258 @@
+#include "platform/x11/overlay_window.h"
+
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <string>
+
+#include "base/fatal.h"
+#include "platform/input.h"
+#include "platform/x11/keymap.h"
+
+namespace plinq::platform::x11 {
+namespace {
+
+constexpr const char* TITLE = "plinq native";
+constexpr const char* CLASS_NAME = "plinq_native";
+
+X11OverlayWindow* self_of(GLFWwindow* window) {
+  return static_cast<X11OverlayWindow*>(glfwGetWindowUserPointer(window));
+}
+
+// Adds states to _NET_WM_STATE of a window not yet mapped (the window manager reads them when
+// it maps the window); GLFW adds "above" itself only when a window manager announced it.
+void add_wm_states(Display* dpy, Window win, std::initializer_list<const char*> names) {
+  Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  std::vector<Atom> have;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, win, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      auto* atoms = reinterpret_cast<Atom*>(data);
+      have.assign(atoms, atoms + count);
+    }
+    XFree(data);
+  }
+  for (const char* name : names) {
+    Atom value = XInternAtom(dpy, name, False);
+    if (std::find(have.begin(), have.end(), value) == have.end()) have.push_back(value);
+  }
+  XChangeProperty(dpy, win, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(have.data()), static_cast<int>(have.size()));
+}
+
+// The key symbol of an X key code as the key's first level shows it (Windows key codes do not
+// depend on Shift); keypad keys follow Num Lock. Layouts whose first group has no Latin letter
+// there (a Cyrillic-only group first) fall back to the other groups.
+uint32_t vk_of_keycode(Display* dpy, int keycode, int mods) {
+  if (keycode <= 0 || keycode > 255) return 0;
+  auto code = static_cast<KeyCode>(keycode);
+  for (int group = 0; group < 4; ++group) {
+    KeySym sym = XkbKeycodeToKeysym(dpy, code, group, 0);
+    if (sym == NoSymbol) {
+      if (group == 0) continue;
+      break;
+    }
+    if (keysym_is_keypad(static_cast<uint32_t>(sym)) && (mods & GLFW_MOD_NUM_LOCK) != 0) {
+      KeySym numeric = XkbKeycodeToKeysym(dpy, code, group, 1);
+      if (numeric != NoSymbol) sym = numeric;
+    }
+    if (uint32_t vk = vk_from_keysym(static_cast<uint32_t>(sym))) return vk;
+  }
+  return 0;
+}
+
+}  // namespace
+
+X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rect)
+    : platform_(platform), rect_(rect) {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
+  glfwWindowHint(GLFW_ALPHA_BITS, 8);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+  glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
+  glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+  glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, CLASS_NAME);
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, CLASS_NAME);
+
+  window_ = glfwCreateWindow(rect.width(), rect.height(), TITLE, nullptr, nullptr);
+  if (window_ == nullptr) fatal("glfwCreateWindow: " + glfw_last_error());
+  glfwSetWindowUserPointer(window_, this);
+  glfwSetWindowPos(window_, rect.left, rect.top);
+
+  Display* dpy = glfwGetX11Display();
+  Window win = glfwGetX11Window(window_);
+  int shape_event = 0, shape_error = 0;
+  if (!XShapeQueryExtension(dpy, &shape_event, &shape_error))
+    fatal("XShapeQueryExtension: the X server has no SHAPE extension (needed for click-through)");
+  add_wm_states(dpy, win,
+                {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+  set_input_hint(false);
+  set_input_region(false);
+
+  glfwSetInputMode(window_, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
+  glfwSetKeyCallback(window_, on_key);
+  glfwSetScrollCallback(window_, on_scroll);
+  glfwSetWindowCloseCallback(window_, on_close);
+
+  glfwMakeContextCurrent(window_);
+  // The overlay alone swaps with vsync; it paces the loop.
+  glfwSwapInterval(1);
+  refresh_hz_ = platform_.refresh_rate_at(rect_);
+  glfwShowWindow(window_);
+  apply_cursor();
+}
+
+X11OverlayWindow::~X11OverlayWindow() {
+  platform_.overlay_destroyed(this);
+  Display* dpy = glfwGetX11Display();
+  for (auto& [id, cursor] : cursors_)
+    if (cursor != None) XFreeCursor(dpy, cursor);
+  glfwDestroyWindow(window_);
+}
+
+void X11OverlayWindow::make_current() {
+  if (glfwGetCurrentContext() != window_) glfwMakeContextCurrent(window_);
+}
+
+void X11OverlayWindow::present() { glfwSwapBuffers(window_); }
+
+void X11OverlayWindow::set_input_region(bool whole) {
+  Display* dpy = glfwGetX11Display();
+  Window win = glfwGetX11Window(window_);
+  if (whole) {
+    // No mask: the input region is the whole window again.
+    XShapeCombineMask(dpy, win, ShapeInput, 0, 0, None, ShapeSet);
+  } else {
+    // An empty input region: pointer events go to whatever lies beneath.
+    XShapeCombineRectangles(dpy, win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+  }
+  XFlush(dpy);
+}
+
+void X11OverlayWindow::set_input_hint(bool accepts) {
+  Display* dpy = glfwGetX11Display();
+  Window win = glfwGetX11Window(window_);
+  XWMHints* hints = XGetWMHints(dpy, win);
+  XWMHints fresh{};
+  XWMHints* h = hints != nullptr ? hints : &fresh;
+  h->flags |= InputHint;
+  h->input = accepts ? True : False;
+  XSetWMHints(dpy, win, h);
+  if (hints != nullptr) XFree(hints);
+}
+
+void X11OverlayWindow::set_overlay_interactive(bool on) {
+  if (on == interactive_) return;
+  interactive_ = on;
+  set_input_hint(on);
+  set_input_region(on);
+}
+
+void X11OverlayWindow::bring_to_front() { glfwFocusWindow(window_); }
+
+void X11OverlayWindow::move_to(const MonitorRect& rect) {
+  rect_ = rect;
+  glfwSetWindowPos(window_, rect.left, rect.top);
+  glfwSetWindowSize(window_, rect.width(), rect.height());
+  refresh_hz_ = platform_.refresh_rate_at(rect_);
+}
+
+PointerState X11OverlayWindow::pointer() const {
+  Display* dpy = glfwGetX11Display();
+  Window win = glfwGetX11Window(window_);
+  Window root = None, child = None;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  PointerState state;
+  // False when the pointer is on another screen: the position stays at the origin.
+  if (XQueryPointer(dpy, win, &root, &child, &root_x, &root_y, &x, &y, &mask)) {
+    state.x = x;
+    state.y = y;
+  }
+  state.left_down = (mask & Button1Mask) != 0;
+  state.shift_down = (mask & ShiftMask) != 0;
+  return state;
+}
+
+unsigned long X11OverlayWindow::cursor_for(uint32_t cursor_id) {
+  auto it = cursors_.find(cursor_id);
+  if (it != cursors_.end()) return it->second;
+  Display* dpy = glfwGetX11Display();
+  Cursor cursor = None;
+  int shape = x_cursor_shape(cursor_id);
+  if (shape >= 0) {
+    cursor = XCreateFontCursor(dpy, static_cast<unsigned int>(shape));
+  } else {
+    // An id with no cursor shows none: a blank 1 x 1 cursor.
+    Window win = glfwGetX11Window(window_);
+    char bits = 0;
+    Pixmap blank = XCreateBitmapFromData(dpy, win, &bits, 1, 1);
+    XColor black{};
+    cursor = XCreatePixmapCursor(dpy, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(dpy, blank);
+  }
+  cursors_.emplace(cursor_id, cursor);
+  return cursor;
+}
+
+void X11OverlayWindow::apply_cursor() {
+  uint32_t wanted = OVERLAY_CURSOR.load(std::memory_order_relaxed);
+  if (wanted == shown_cursor_) return;
+  shown_cursor_ = wanted;
+  // 0 is the window's own cursor, the arrow.
+  XDefineCursor(glfwGetX11Display(), glfwGetX11Window(window_),
+                cursor_for(wanted != 0 ? wanted : idc::ARROW));
+  XFlush(glfwGetX11Display());
+}
+
+void X11OverlayWindow::on_key(GLFWwindow*, int, int scancode, int action, int mods) {
+  if (action == GLFW_RELEASE) return;
+  uint32_t code = vk_of_keycode(glfwGetX11Display(), scancode, mods);
+  if (code == 0) return;
+  // System keys (Alt, F10 and anything pressed with Alt) are not queued on the overlay.
+  if (code == vk::MENU || code == vk::F10 || (mods & GLFW_MOD_ALT) != 0) return;
+  OVERLAY_KEY_QUEUE.push(code);
+}
+
+void X11OverlayWindow::on_scroll(GLFWwindow* window, double, double dy) {
+  X11OverlayWindow* self = self_of(window);
+  if (!std::isfinite(dy)) return;
+  // Whole multiples of 120 per notch; fractions (smooth scrolling) add up across events.
+  double total = dy * WHEEL_NOTCH + self->wheel_rest_;
+  double whole = std::trunc(total);
+  self->wheel_rest_ = total - whole;
+  if (whole >= -1e6 && whole <= 1e6 && whole != 0.0)
+    OVERLAY_WHEEL_DELTA.fetch_add(static_cast<int32_t>(whole), std::memory_order_relaxed);
+}
+
+void X11OverlayWindow::on_close(GLFWwindow* window) {
+  // The window stays until the program ends; the run ends at the next drain.
+  self_of(window)->platform_.overlay_closed();
+}
+
+}  // namespace plinq::platform::x11

@@ -1,0 +1,46 @@
+#pragma once
+// The Linux backend's private declarations: GLFW 3.3 plus the few Xlib calls GLFW lacks.
+#include <string>
+
+#include "platform/pacing.h"
+#include "platform/platform.h"
+
+struct GLFWwindow;
+struct GLFWmonitor;
+
+namespace plinq::platform::x11 {
+
+class X11OverlayWindow;
+
+// The text of GLFW's latest error, for fatal messages.
+std::string glfw_last_error();
+
+// SIGINT and SIGTERM end the run the way closing the overlay does.
+void install_quit_signal_handlers();
+bool quit_signal_received();
+
+class X11Platform final : public Platform {
+ public:
+  X11Platform();
+  ~X11Platform() override;
+
+  std::unique_ptr<OverlayWindow> create_overlay_window(const MonitorRect& rect) override;
+  std::vector<MonitorRect> monitors() override;
+  MonitorRect primary_monitor() override;
+  float ui_scale() override;
+  bool drain_messages() override;
+  void wait_for_compositor() override;
+
+  // Called by the overlay window.
+  void overlay_closed() { overlay_closed_ = true; }
+  void overlay_destroyed(X11OverlayWindow* window);
+  // The refresh rate of the monitor whose rectangle holds `rect`'s top-left corner; 0 unknown.
+  double refresh_rate_at(const MonitorRect& rect);
+
+ private:
+  X11OverlayWindow* overlay_ = nullptr;
+  bool overlay_closed_ = false;
+  FramePacer pacer_;
+};
+
+}  // namespace plinq::platform::x11

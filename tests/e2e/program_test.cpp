@@ -1,0 +1,166 @@
+// The real program under Xvfb: it opens the overlay, paces its loop, ends cleanly when the
+// overlay is closed or the process is told to stop, and fails clearly without a display.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/json.h"
+#include "e2e/x_probe.h"
+#include "e2e/xvfb.h"
+
+namespace plinq {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int W = 1024, H = 640;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = e2e::make_temp_dir();
+    folder = home + "/quorbel plinq";
+    output = home + "/output.txt";
+  }
+  void TearDown() override {
+    e2e::kill_child(pid);
+    fs::remove_all(home);
+  }
+  void start(const char* program) {
+    pid = e2e::spawn(program, {"APPDATA=" + home}, output);
+    ASSERT_GT(pid, 0);
+  }
+  // The exit code after a normal end, -1 otherwise (killed by a signal, or still running).
+  int exit_code(std::chrono::milliseconds limit) {
+    std::optional<int> status = e2e::wait_exit(pid, limit);
+    if (!status) return -1;
+    pid = -1;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+  }
+  void write_settings(const std::string& text) {
+    fs::create_directories(folder);
+    std::ofstream(folder + "/settings.json") << text;
+  }
+
+  std::string home, folder, output;
+  pid_t pid = -1;
+};
+
+TEST_F(ProgramTest, WithoutADisplayItEndsNamingTheFailedCall) {
+  pid = e2e::spawn(PLINQ_PROGRAM, {"APPDATA=" + home, "DISPLAY=", "WAYLAND_DISPLAY="}, output);
+  EXPECT_EQ(exit_code(20s), 1);
+  EXPECT_NE(e2e::read_file(output).find("quorbel-plinq: fatal: glfwInit: "), std::string::npos)
+      << e2e::read_file(output);
+}
+
+TEST_F(ProgramTest, OpensTheOverlayPacesItselfAndEndsWhenTheOverlayIsClosed) {
+  if (!e2e::start_xvfb(W, H)) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string stored = R"({"opacity":77,"show":false})";
+  write_settings(stored);
+  start(PLINQ_PROGRAM);
+  e2e::XProbe probe;
+  unsigned long window = probe.find_window("plinq native", 30.0);
+  ASSERT_NE(window, 0u) << e2e::read_file(output);
+  EXPECT_EQ(probe.geometry(window), (std::vector<int>{0, 0, W, H}));
+  EXPECT_TRUE(probe.input_region(window).empty());
+  EXPECT_FALSE(probe.accepts_focus(window));
+
+  // Paced to the display (60 Hz when the rate is unknown, as under Xvfb): never faster, whatever
+  // a present costs, and an unpaced loop runs far faster here. Every pass presents a frame.
+  std::this_thread::sleep_for(500ms);
+  int presents = probe.count_presents(window, 2.0);
+  EXPECT_LE(presents, 150) << "presents in 2 s";
+  EXPECT_GE(presents, 10) << "presents in 2 s";
+
+  probe.send_close(window);
+  EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  // Nothing changed, so nothing was written.
+  EXPECT_EQ(e2e::read_file(folder + "/settings.json"), stored);
+  EXPECT_FALSE(fs::exists(folder + "/settings.before-native.json"));
+}
+
+TEST_F(ProgramTest, StopSignalsEndTheRunLikeClosingTheOverlay) {
+  if (!e2e::start_xvfb(W, H)) GTEST_SKIP() << "Xvfb is not installed";
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    start(PLINQ_PROGRAM);
+    e2e::XProbe probe;
+    ASSERT_NE(probe.find_window("plinq native", 30.0), 0u) << e2e::read_file(output);
+    ::kill(pid, sig);
+    EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  }
+}
+
+// Reads an RGB pixel of the screenshot through ImageMagick.
+std::vector<int> screenshot_pixel(const std::string& png, int x, int y) {
+  std::string txt = png + ".txt";
+  std::string cmd = "convert '" + png + "' -crop 1x1+" + std::to_string(x) + "+" +
+                    std::to_string(y) + " -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] "
+                    "%[fx:int(255*b)]' info: > '" + txt + "'";
+  if (e2e::run_command(cmd) != 0) return {};
+  std::istringstream in(e2e::read_file(txt));
+  int r = -1, g = -1, b = -1;
+  in >> r >> g >> b;
+  return {r, g, b};
+}
+
+// The test pattern on the running overlay, taken from the screen. With no compositor (as under
+// Xvfb) the transparent parts show black and the half-transparent rectangle its premultiplied
+// colour.
+TEST_F(ProgramTest, TheOverlayShowsATestPatternOnTheScreen) {
+  if (!e2e::start_xvfb(W, H)) GTEST_SKIP() << "Xvfb is not installed";
+  start(PLINQ_PATTERN);
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (e2e::read_file(output).find("pattern drawn") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_NE(e2e::read_file(output).find("pattern drawn"), std::string::npos)
+      << e2e::read_file(output);
+
+  const std::string shot = std::string(PLINQ_SHOT_DIR) + "/e2e-overlay-pattern.png";
+  ASSERT_EQ(e2e::run_command("import -window root '" + shot + "'"), 0);
+  struct Expect {
+    int x, y;
+    std::vector<int> rgb;
+    const char* what;
+  };
+  const Expect expected[] = {
+      {10, 10, {0, 0, 0}, "transparent background"},
+      {140, 90, {230, 40, 40}, "red rectangle"},
+      {360, 90, {20, 100, 30}, "half-transparent green, premultiplied"},
+      {480, 90, {60, 120, 255}, "outline's left edge"},
+      {580, 90, {0, 0, 0}, "inside the outline"},
+      {140, 260, {255, 220, 0}, "yellow disc"},
+      {360, 260, {0, 0, 0}, "inside the ring"},
+      {490, 190, {255, 0, 0}, "checker, first cell"},
+      {530, 190, {0, 0, 255}, "checker, second cell"},
+      {530, 230, {255, 0, 0}, "checker, next row"},
+      {140, 420, {200, 80, 255}, "clipped disc inside the clip"},
+      {140, 440, {0, 0, 0}, "clipped disc below the clip"},
+  };
+  for (const Expect& e : expected) {
+    std::vector<int> got = screenshot_pixel(shot, e.x, e.y);
+    ASSERT_EQ(got.size(), 3u) << "convert failed";
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], e.rgb[c], 2) << e.what << " channel " << c;
+  }
+
+  // The pattern changes a setting every frame, so only the end of the run can save it.
+  e2e::XProbe probe;
+  probe.send_close(probe.find_window("plinq native", 5.0));
+  EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  std::optional<Json> saved = parse_json(e2e::read_file(folder + "/settings.json"));
+  ASSERT_TRUE(saved && saved->is_object()) << "no settings file after the close";
+  EXPECT_GE((*saved)["patternFrames"].get<int>(), 30);
+}
+
+}  // namespace
+}  // namespace plinq

@@ -1,0 +1,206 @@
+#include "e2e/x_probe.h"
+
+// gtest first: the X headers define macros (None, Bool) that clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/shape.h>
+
+#include <chrono>
+#include <thread>
+
+namespace plinq::e2e {
+namespace {
+
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+unsigned long find_in(Display* d, Window at, const std::string& name) {
+  char* title = nullptr;
+  if (XFetchName(d, at, &title) && title != nullptr) {
+    bool match = name == title;
+    XFree(title);
+    if (match) return at;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, at, &root, &parent, &children, &count)) return 0;
+  unsigned long found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) found = find_in(d, children[i], name);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+XProbe::XProbe() : display_(XOpenDisplay(nullptr)) {
+  if (display_ == nullptr) ADD_FAILURE() << "XOpenDisplay failed";
+}
+
+XProbe::~XProbe() {
+  if (display_ != nullptr) XCloseDisplay(dpy(display_));
+}
+
+unsigned long XProbe::find_window(const std::string& name, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    unsigned long w = find_in(dpy(display_), DefaultRootWindow(dpy(display_)), name);
+    if (w != 0 && mapped_state(w) == IsViewable) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
+}
+
+std::vector<std::string> XProbe::wm_states(unsigned long window) {
+  Display* d = dpy(display_);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::string> out;
+  if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    auto* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* n = XGetAtomName(d, atoms[i]);
+      out.emplace_back(n);
+      XFree(n);
+    }
+    XFree(data);
+  }
+  return out;
+}
+
+bool XProbe::accepts_focus(unsigned long window) {
+  XWMHints* hints = XGetWMHints(dpy(display_), window);
+  if (hints == nullptr) return true;
+  bool accepts = !(hints->flags & InputHint) || hints->input;
+  XFree(hints);
+  return accepts;
+}
+
+std::vector<std::vector<int>> XProbe::input_region(unsigned long window) {
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(dpy(display_), window, ShapeInput, &count, &ordering);
+  std::vector<std::vector<int>> out;
+  for (int i = 0; i < count; ++i)
+    out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+  if (rects != nullptr) XFree(rects);
+  return out;
+}
+
+std::vector<int> XProbe::geometry(unsigned long window) {
+  Display* d = dpy(display_);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, window, &a);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, a.width, a.height};
+}
+
+unsigned int XProbe::mapped_state(unsigned long window) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy(display_), window, &a)) return IsUnmapped;
+  return static_cast<unsigned int>(a.map_state);
+}
+
+void XProbe::send_close(unsigned long window) {
+  Display* d = dpy(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+void XProbe::send_key(unsigned long window, unsigned long keysym, unsigned int state) {
+  Display* d = dpy(display_);
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = d;
+    e.xkey.window = window;
+    e.xkey.root = DefaultRootWindow(d);
+    e.xkey.time = CurrentTime;
+    e.xkey.same_screen = True;
+    e.xkey.state = state;
+    e.xkey.keycode = XKeysymToKeycode(d, keysym);
+    XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+  }
+  XFlush(d);
+}
+
+void XProbe::send_wheel(unsigned long window, int button) {
+  Display* d = dpy(display_);
+  XEvent e{};
+  e.xbutton.type = ButtonPress;
+  e.xbutton.display = d;
+  e.xbutton.window = window;
+  e.xbutton.root = DefaultRootWindow(d);
+  e.xbutton.button = static_cast<unsigned int>(button);
+  e.xbutton.same_screen = True;
+  XSendEvent(d, window, True, ButtonPressMask, &e);
+  XFlush(d);
+}
+
+void XProbe::set_xft_dpi(int dpi) {
+  Display* d = dpy(display_);
+  std::string db = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(db.data()), static_cast<int>(db.size()));
+  XSync(d, False);
+}
+
+int XProbe::count_presents(unsigned long window, double seconds) {
+  Display* d = dpy(display_);
+  int event_base = 0, error_base = 0;
+  if (!XDamageQueryExtension(d, &event_base, &error_base)) {
+    ADD_FAILURE() << "the X server has no DAMAGE extension";
+    return -1;
+  }
+  // Non-empty reports: one event per present once the damage is subtracted each time.
+  Damage damage = XDamageCreate(d, window, XDamageReportNonEmpty);
+  XSync(d, False);
+  int presents = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == event_base + XDamageNotify) {
+        ++presents;
+        XDamageSubtract(d, damage, None, None);
+        XFlush(d);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  XDamageDestroy(d, damage);
+  XSync(d, False);
+  return presents;
+}
+
+void XProbe::warp_pointer(int x, int y) {
+  Display* d = dpy(display_);
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  XSync(d, False);
+}
+
+unsigned long XProbe::focused_window() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy(display_), &focus, &revert);
+  return focus;
+}
+
+void XProbe::sync() { XSync(dpy(display_), False); }
+
+}  // namespace plinq::e2e

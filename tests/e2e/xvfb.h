@@ -1,0 +1,37 @@
+#pragma once
+// Helpers of the tests that run under a real X server: a private Xvfb per test process, child
+// processes with a time limit, and probes of what the X server holds.
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plinq::e2e {
+
+// Starts Xvfb on a free display (it picks the number itself) at the first call and sets
+// DISPLAY for this process; the server ends with the process. False when Xvfb is not
+// installed; a server that is installed but does not start fails the test.
+bool start_xvfb(int width, int height);
+
+// Starts a program with extra environment entries ("NAME=value"; "NAME=" removes NAME),
+// stdout and stderr going to `output_file`.
+pid_t spawn(const std::string& program, const std::vector<std::string>& env_changes,
+            const std::string& output_file);
+
+// The raw wait status once the child ended, or none after `limit` (the child keeps running).
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit);
+
+// Ends a child that is still running (SIGKILL) and reaps it.
+void kill_child(pid_t pid);
+
+// Runs a command line through the shell (the tests' own fixed commands only); its exit code.
+int run_command(const std::string& command);
+
+std::string read_file(const std::string& path);
+
+// A fresh private folder under the temporary folder.
+std::string make_temp_dir();
+
+}  // namespace plinq::e2e
