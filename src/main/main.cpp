@@ -14,14 +14,28 @@
 #include "main/frame_loop.h"
 #include "main/overlay_imgui.h"
 #include "platform/platform.h"
+#include "scene/scene.h"
 
 namespace {
 
-// Until the scene exists the live overlay draws nothing.
-class NoScene final : public plinq::LiveScene {
+// The live scene behind the loop: its state between frames, drawn with the overlay's store.
+class OverlayScene final : public plinq::LiveScene {
  public:
-  void update(const plinq::Snapshot&, plinq::SettingsStore&, double) override {}
-  void draw(const plinq::OverlayDraw&, const plinq::Snapshot&, double, float) override {}
+  explicit OverlayScene(plinq::TextureStore& textures) : textures_(textures) {}
+  void update(const plinq::Snapshot& snapshot, plinq::SettingsStore& settings, double scene_time) override {
+    scene_.update(snapshot, settings, scene_time);
+  }
+  void draw(const plinq::OverlayDraw& target, const plinq::Snapshot& snapshot, double scene_time,
+            float alpha) override {
+    plinq::DrawCtx ctx{.draw_list = target.draw_list, .textures = textures_, .renderer = target.renderer,
+                       .scene = scene_, .settings = target.settings, .scale = target.scale,
+                       .width = target.width, .height = target.height, .alpha = alpha};
+    plinq::Scene::draw(ctx, snapshot, scene_time, alpha);
+  }
+
+ private:
+  plinq::TextureStore& textures_;
+  plinq::Scene scene_;
 };
 
 }  // namespace
@@ -68,7 +82,7 @@ int main() {
   // 13. Menu::new and the loading screen (the code dialog opens when `code` is empty).
 
   // 14. The live scene, then the loop.
-  NoScene live_scene;
+  OverlayScene live_scene(textures);
   FrameLoop loop(OverlayParts{*system, *overlay, renderer, imgui, settings, stream, generation,
                               live_scene, ui_scale(),
                               ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures});

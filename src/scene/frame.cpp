@@ -1,13 +1,12 @@
 // Scene::draw: the values all layers share, then the eleven layers in their fixed order.
 #include "config/settings.h"
-#include "scene/read.h"
 #include "scene/scene.h"
 
 namespace plinq {
 namespace {
 
 float setting_number(const Json& obj, std::string_view key, float fallback) {
-  auto n = json_number(read::at(obj, key));
+  auto n = json_number(snap_member(obj, key));
   return n ? static_cast<float>(*n) : fallback;
 }
 
@@ -16,9 +15,9 @@ float setting_number(const Json& obj, std::string_view key, float fallback) {
 std::optional<ImVec2> layer_values(const SettingsStore& settings, const Json& switches, const Json& styles,
                                    std::string_view name, float base_alpha) {
   // Only the JSON value true shows a layer; nothing else is read for a hidden one.
-  const Json& on = read::at(switches, name);
+  const Json& on = snap_member(switches, name);
   if (!on.is_boolean() || !on.get<bool>()) return std::nullopt;
-  const Json& style = read::at(styles, name);
+  const Json& style = snap_member(styles, name);
   float alpha = setting_number(style, "alpha", 100) * base_alpha / 100 * settings.get_fade({"layers", name});
   return ImVec2(alpha, setting_number(style, "size", 100) / 100);
 }
@@ -30,8 +29,8 @@ LayerFrame scene_frame(const SettingsStore& settings, float area_height, double 
   f.rect = minimap_rect_from_settings(settings, area_height);
   f.now = now;
   f.map_scale = settings.get_number("scale", 100) * (f.rect.w / 260) / 100;
-  f.scan_radius = f.rect.w * 900 / WORLD_SIZE;
-  f.smoke_radius = f.rect.w * 1200 / WORLD_SIZE;
+  f.scan_radius = world_to_minimap_distance(f.rect, 900);
+  f.smoke_radius = world_to_minimap_distance(f.rect, 1200);
   f.target_radius = 8 * f.map_scale - 1;
   return f;
 }

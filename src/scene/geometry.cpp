@@ -5,7 +5,6 @@
 
 #include "base/num.h"
 #include "config/settings.h"
-#include "scene/read.h"
 #include "scene/scene.h"
 
 namespace plinq {
@@ -15,7 +14,7 @@ float r(float v) { return round_half_away(v); }
 
 // "lay" → key → "s": a number (0 counting as 1), kept within 0.6..2; 1 otherwise.
 float panel_scale(const Json& lay, std::string_view key) {
-  auto s = json_f64(read::at(lay, key), "s");
+  auto s = json_f64(snap_member(lay, key), "s");
   float v = s ? static_cast<float>(*s) : 1.0f;
   if (v == 0.0f) v = 1.0f;
   return std::min(std::max(v, 0.6f), 2.0f);
@@ -24,8 +23,9 @@ float panel_scale(const Json& lay, std::string_view key) {
 }  // namespace
 
 ImVec2 world_to_minimap(const MinimapRect& rect, float x, float y) {
-  float u = (x + WORLD_HALF_SIZE) / WORLD_SIZE;
-  float v = (WORLD_HALF_SIZE - y) / WORLD_SIZE;
+  constexpr float HALF = static_cast<float>(WORLD_HALF_SIZE), SIZE = static_cast<float>(WORLD_SIZE);
+  float u = (x + HALF) / SIZE;
+  float v = (HALF - y) / SIZE;
   return {rect.x + u * rect.w, rect.y + v * rect.h};
 }
 
@@ -38,7 +38,7 @@ MinimapRect default_minimap_rect(float height) {
 MinimapRect minimap_rect_from_settings(const SettingsStore& settings, float area_height) {
   const Json& rect = settings.get("rect");
   if (!rect.is_object()) return default_minimap_rect(area_height);
-  auto f = [&](std::string_view key) { return static_cast<float>(read::num(rect, key)); };
+  auto f = [&](std::string_view key) { return static_cast<float>(snap_number(rect, key)); };
   return {f("x"), f("y"), f("w"), f("h")};
 }
 
@@ -65,7 +65,7 @@ PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& 
   } else {
     return p;
   }
-  const Json& stored = read::at(lay, key);
+  const Json& stored = snap_member(lay, key);
   auto x = json_f64(stored, "x");
   auto y = json_f64(stored, "y");
   if (x && y) {

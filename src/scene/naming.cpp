@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "config/settings.h"
-#include "scene/read.h"
 #include "scene/scene.h"
 
 namespace plinq {
@@ -35,8 +34,6 @@ const std::array<HeroDisplayName, 21> HERO_DISPLAY_NAMES = {{
 }};
 
 namespace {
-
-constexpr std::string_view HERO_PREFIX = "npc_dota_hero_";
 
 // Byte length of the UTF-8 sequence starting with `lead` (1 for anything malformed).
 size_t utf8_length(unsigned char lead) {
@@ -103,10 +100,6 @@ bool NameRefs::contains(std::string_view name) const {
   return false;
 }
 
-std::string_view hero_short_name(std::string_view name) {
-  return name.starts_with(HERO_PREFIX) ? name.substr(HERO_PREFIX.size()) : name;
-}
-
 std::string hero_display_name(std::string_view short_name) {
   for (const HeroDisplayName& h : HERO_DISPLAY_NAMES)
     if (h.short_name == short_name) return std::string(h.display);
@@ -134,7 +127,7 @@ TextSet team_name_set(const Json& heroes, int64_t team) {
   TextSet out;
   if (!heroes.is_array()) return out;
   for (const Json& h : heroes) {
-    if (read::integer(h, "tm") == team) out.emplace(read::text(h, "n"));
+    if (snap_int(h, "tm") == team) out.emplace(snap_text(h, "n"));
   }
   return out;
 }
@@ -143,43 +136,23 @@ NameRefs team_name_refs(const Json& heroes, int64_t team) {
   NameRefs out;
   if (!heroes.is_array()) return out;
   for (const Json& h : heroes) {
-    if (!h.is_object() || read::integer(h, "tm") != team) continue;
-    const Json& n = read::at(h, "n");
-    if (n.is_string()) out.insert(read::text(n));
+    if (!h.is_object() || snap_int(h, "tm") != team) continue;
+    const Json& n = snap_member(h, "n");
+    if (n.is_string()) out.insert(n.get_ref<const std::string&>());
   }
   return out;
 }
 
-int64_t enemy_team(const Json& snap) { return read::integer(snap, "me") == 3 ? 2 : 3; }
-
-std::optional<double> json_f64(const Json& value, std::string_view key) {
-  return json_number(read::at(value, key));
-}
-
-bool json_is_number(const Json& value, std::string_view key) { return read::at(value, key).is_number(); }
-
 const Json* active_charge(const Json& snap, const SettingsStore& settings) {
-  const Json& c = read::at(snap, "charge");
+  const Json& c = snap_member(snap, "charge");
   if (!c.is_object()) return nullptr;
-  std::string_view tg = read::text(c, "tg");
+  std::string_view tg = snap_text(c, "tg");
   if (tg.empty()) return &c;
   // "gs" compared by JSON form: a muted match id 7 does not mute a match 7.0.
   const Json& off = settings.get("chargeOff");
-  auto member = [](const Json& obj, std::string_view key) -> const Json* {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-  };
-  const Json* stored_gs = member(off, "gs");
-  const Json* snap_gs = member(snap, "gs");
-  bool same_match = (stored_gs == nullptr && snap_gs == nullptr) ||
-                    (stored_gs != nullptr && snap_gs != nullptr && json_equal_form(*stored_gs, *snap_gs));
-  if (!same_match) return &c;
-  const Json* ids = member(off, "ids");
-  if (ids == nullptr || !ids->is_object()) return &c;
-  const Json* muted = member(*ids, hero_short_name(tg));
-  if (muted != nullptr && muted->is_boolean() && muted->get<bool>()) return nullptr;
-  return &c;
+  if (!same_match_id(snap, snap_member(off, "gs"))) return &c;
+  const Json& muted = snap_member(snap_member(off, "ids"), hero_short_name(tg));
+  return muted.is_boolean() && muted.get<bool>() ? nullptr : &c;
 }
 
 bool notify_enabled(const SettingsStore& settings, std::string_view kind) {

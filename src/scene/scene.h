@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "base/json.h"
+#include "data/snapshot.h"
 
 namespace plinq {
 
 class SettingsStore;
 class TextureStore;
 class TextureDevice;
-
-inline constexpr float WORLD_HALF_SIZE = 9472.0f;
-inline constexpr float WORLD_SIZE = 18944.0f;
 
 // Notification kinds (also the keys of their switches under "notify") and card tones.
 inline constexpr std::string_view KIND_TP = "tp", KIND_CHARGE = "charge", KIND_SMOKE = "smoke",
@@ -285,7 +283,9 @@ std::optional<float> layer_alpha(const SettingsStore& settings, std::string_view
 
 // World units (x right, y up, ±9472) to logical pixels on the minimap frame; not clamped.
 ImVec2 world_to_minimap(const MinimapRect& rect, float x, float y);
-inline float world_to_minimap_distance(const MinimapRect& rect, float d) { return d / WORLD_SIZE * rect.w; }
+inline float world_to_minimap_distance(const MinimapRect& rect, float d) {
+  return d / static_cast<float>(WORLD_SIZE) * rect.w;
+}
 // The frame in the bottom-left corner of an area `height` logical pixels high.
 MinimapRect default_minimap_rect(float height);
 // The frame from the setting "rect", else the default for the area.
@@ -311,18 +311,17 @@ inline uint8_t alpha_byte(float a) { return byte_of(a * 255.0f); }
 // The same colour with another alpha byte.
 inline uint32_t with_alpha(uint32_t abgr, uint8_t a) { return (abgr & 0x00FFFFFFu) | (uint32_t(a) << 24); }
 
-// ---- snapshot lookups
+// ---- snapshot lookups (the snapshot readers themselves are in data/snapshot.h)
 
-std::optional<double> json_f64(const Json& value, std::string_view key);
-bool json_is_number(const Json& value, std::string_view key);
+// The key's number when `value` is an object holding one (any form); else none.
+inline std::optional<double> json_f64(const Json& value, std::string_view key) { return snap_number_opt(value, key); }
+inline bool json_is_number(const Json& value, std::string_view key) { return snap_member(value, key).is_number(); }
 // "n" texts of the hero objects of `team` ("tm" truncated), borrowed from the snapshot.
 NameRefs team_name_refs(const Json& heroes, int64_t team);
-// 2 when the snapshot's "me" truncates to 3, else 3.
-int64_t enemy_team(const Json& snap);
 
 // ---- names and notifications
 
-std::string_view hero_short_name(std::string_view name);
+inline std::string_view hero_short_name(std::string_view name) { return strip_hero_prefix(name); }
 std::string hero_display_name(std::string_view short_name);
 NotificationWho notification_who(std::string_view name, const TextSet& enemy_names);
 TextSet team_name_set(const Json& heroes, int64_t team);

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "scene/read.h"
 #include "scene/scene.h"
 
 namespace plinq {
@@ -45,8 +44,8 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   const int64_t team = enemy_team(snap);
 
   // 2. Unsafe features: once per match id.
-  if (read::is_one(snap, "us")) {
-    double gs = read::num(snap, "gs");
+  if (snap_flag(snap, "us")) {
+    double gs = snap_number(snap, "gs");
     if (!unsafe_warned_gs || *unsafe_warned_gs != gs) {
       unsafe_warned_gs = gs;
       upsert_notification("us", now,
@@ -57,8 +56,7 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   // 3. Dodger without control: only an integer 0 counts.
   std::string_view dodge_hero = settings.get_str("dodge.hero");
   if (settings.get_bool("dodge.on") && !dodge_hero.empty()) {
-    const Json& state = read::at(read::at(snap, "dg"), dodge_hero);
-    if (state.is_number_integer() && json_number(state) == 0.0) {
+    if (dodger_lost_control(snap, dodge_hero)) {
       Notification n = card("mm_" + std::string(dodge_hero), "Дай союзнику контроль", "иначе доджер не сработает",
                             KIND_DODGE, TONE_WARN, now + 3);
       n.hero_icon = 1;
@@ -67,16 +65,15 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   }
 
   // 4. Teleports, refreshed by every snapshot that still lists them.
-  for (const Json& tp : read::list(snap, "tp")) {
-    std::string_view name = read::text(tp, "n");
-    double st = read::num(tp, "st");
+  for (const Json& tp : snap_array(snap, "tp")) {
+    std::string_view name = snap_text(tp, "n");
+    double st = snap_number(tp, "st");
     std::string id = "tp" + std::string(name) + "_" + tenths(st);
-    if (read::is_one(tp, "c")) {
+    if (snap_flag(tp, "c")) {
       notifications.erase(id);
       continue;
     }
-    double d = read::num(tp, "d");
-    if (!(d > 0)) d = 3;
+    double d = teleport_duration(tp);
     Notification n = card(hero_icon_of(name), hero_title_of(name), "телепорт", KIND_TP, TONE_TP, st + d + 0.3);
     n.hero_icon = 1;
     n.progress_start = st;
@@ -85,11 +82,11 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   }
 
   // 5. Smokes.
-  for (const Json& smoke : read::list(snap, "smoke")) {
-    if (read::flag_set(read::at(smoke, "broken"))) continue;
-    std::string id = "sm" + tenths(read::num(smoke, "st"));
+  for (const Json& smoke : snap_array(snap, "smoke")) {
+    if (snap_true_or_nonzero(smoke, "broken")) continue;
+    std::string id = "sm" + tenths(snap_number(smoke, "st"));
     if (!once(id)) continue;
-    std::string_view by = read::text(smoke, "id");
+    std::string_view by = snap_text(smoke, "id");
     upsert_notification(std::move(id), now,
                         card("item_smoke_of_deceit", by.empty() ? "Враги" : hero_title_of(by), "под смоком",
                              KIND_SMOKE, TONE_WARN, now + 6));
@@ -100,11 +97,11 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
     if (charge_notification_id) notifications.erase(*charge_notification_id);
     charge_notification_id.reset();
   } else {
-    std::string_view target = read::text(*c, "tg");
-    std::string id = "ch" + tenths(read::num(*c, "st")) + std::string(target);
+    std::string_view target = snap_text(*c, "tg");
+    std::string id = "ch" + tenths(snap_number(*c, "st")) + std::string(target);
     if (once(id)) {
       if (charge_notification_id && *charge_notification_id != id) notifications.erase(*charge_notification_id);
-      std::string_view name = read::text(*c, "n");
+      std::string_view name = snap_text(*c, "n");
       Notification n = card(hero_icon_of(name), hero_title_of(name),
                             target.empty() ? "разгоняется" : "бежит на " + hero_title_of(target), KIND_CHARGE,
                             TONE_BAD, now + 6);
@@ -115,55 +112,55 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   }
 
   // 7. Enemy scans.
-  for (const Json& scan : read::list(snap, "scans")) {
-    if (read::is_one(scan, "al")) continue;
-    bool placed = read::at(scan, "x").is_number();
-    std::string id = "sc" + tenths(read::num(scan, "t")) + (placed ? "p" : "");
+  for (const Json& scan : snap_array(snap, "scans")) {
+    if (snap_flag(scan, "al")) continue;
+    bool placed = snap_member(scan, "x").is_number();
+    std::string id = "sc" + tenths(snap_number(scan, "t")) + (placed ? "p" : "");
     if (!once(id)) continue;
     upsert_notification(std::move(id), now,
                         card("scan", "Враг", placed ? "сканирует" : "использовал скан", KIND_SCAN, TONE_BAD, now + 6));
   }
 
   // 8. Enemy names for the wisdom rules.
-  const TextSet enemy_names = team_name_set(read::at(snap, "h"), team);
+  const TextSet enemy_names = team_name_set(snap_member(snap, "h"), team);
 
   // 9. Wisdom captures.
-  for (const Json& w : read::list(snap, "wis")) {
+  for (const Json& w : snap_array(snap, "wis")) {
     if (!filled_object(w)) continue;
-    const Json& cap = read::at(w, "cap");
+    const Json& cap = snap_member(w, "cap");
     auto cs = json_f64(w, "cs");
-    if (!cs || !cap.is_string() || now - *cs > 6 || read::text(cap).empty()) continue;
+    if (!cs || !cap.is_string() || now - *cs > 6 || cap.get_ref<const std::string&>().empty()) continue;
     std::string id = "wc" + tenths(*cs);
     if (!once(id)) continue;
-    const char* side = read::num(w, "x") >= 0 ? "справа" : "слева";
+    const char* side = snap_number(w, "x") >= 0 ? "справа" : "слева";
     upsert_notification(std::move(id), now,
-                        who_card(notification_who(read::text(cap), enemy_names),
+                        who_card(notification_who(cap.get_ref<const std::string&>(), enemy_names),
                                  std::string("берёт мудрость ") + side, now + 6));
   }
 
   // 10. Wisdom rune pick-ups.
-  for (const Json& p : read::list(snap, "rp")) {
+  for (const Json& p : snap_array(snap, "rp")) {
     if (!filled_object(p)) continue;
     if (json_f64(p, "k") != 8.0) continue;
-    double t = read::num(p, "t");
+    double t = snap_number(p, "t");
     if (now - t > 6) continue;
     std::string id = "wp" + tenths(t);
     if (!once(id)) continue;
     auto x = json_f64(p, "x");
     const char* side = !x ? "" : (*x >= 0 ? " справа" : " слева");
     upsert_notification(std::move(id), now,
-                        who_card(notification_who(read::text(p, "by"), enemy_names),
+                        who_card(notification_who(snap_text(p, "by"), enemy_names),
                                  std::string("забрал мудрость") + side, now + 6));
   }
 
   // 11. Roshan under attack: one card per episode of hits less than 20 s apart.
-  const Json& rosh = read::at(snap, "rosh");
-  if (!rosh.is_object() || !read::is_one(rosh, "a")) {
+  const Json& rosh = snap_member(snap, "rosh");
+  if (!rosh.is_object() || !snap_flag(rosh, "a")) {
     rosh_last_hp.reset();
   } else {
     auto hp = json_f64(rosh, "hp");
-    if (read::num(rosh, "mhp") > 0 && hp) {
-      if (rosh_last_hp && *hp < *rosh_last_hp - 1) rosh_hp_drop_time = read::num(snap, "t");
+    if (snap_number(rosh, "mhp") > 0 && hp) {
+      if (rosh_last_hp && *hp < *rosh_last_hp - 1) rosh_hp_drop_time = snap_number(snap, "t");
       rosh_last_hp = *hp;
     }
     double base = rosh_hp_drop_time == 0 ? -1e9 : rosh_hp_drop_time;
@@ -188,7 +185,7 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   // 13. Aegis taken.
   if (auto ak = json_f64(snap, "ak"); ak && (!last_aegis_pickup || *last_aegis_pickup != *ak)) {
     last_aegis_pickup = *ak;
-    std::string_view holder = read::text(snap, "ah");
+    std::string_view holder = snap_text(snap, "ah");
     upsert_notification("ak" + id_decimal(*ak), now,
                         card("item_aegis", holder.empty() ? "Кто-то" : hero_title_of(holder), "взял аегис", KIND_AEGIS,
                              TONE_BAD, now + 6));

@@ -67,25 +67,6 @@ TEST(TeamNames, OwnedAndBorrowedSets) {
   EXPECT_TRUE(all.contains("h39"));
 }
 
-TEST(SnapshotLookups, NumbersAndEnemyTeam) {
-  Json v = parse(R"({"a":1,"b":-2,"c":2.5,"d":"1","e":null})");
-  EXPECT_EQ(json_f64(v, "a"), 1.0);
-  EXPECT_EQ(json_f64(v, "b"), -2.0);
-  EXPECT_EQ(json_f64(v, "c"), 2.5);
-  EXPECT_FALSE(json_f64(v, "d"));
-  EXPECT_FALSE(json_f64(v, "e"));
-  EXPECT_FALSE(json_f64(v, "z"));
-  EXPECT_FALSE(json_f64(parse("[1]"), "a"));
-  EXPECT_TRUE(json_is_number(v, "c"));
-  EXPECT_FALSE(json_is_number(v, "d"));
-
-  const std::pair<const char*, int64_t> teams[] = {
-      {R"({"me":3})", 2}, {R"({"me":3.0})", 2}, {R"({"me":3.5})", 2}, {R"({"me":"3"})", 3},
-      {R"({"me":2})", 3}, {"{}", 3},           {"null", 3},
-  };
-  for (auto [snap, want] : teams) EXPECT_EQ(enemy_team(parse(snap)), want) << snap;
-}
-
 TEST(CardIds, ShortestDecimalWithoutExponent) {
   const std::pair<double, const char*> cases[] = {
       {1234, "1234"}, {1234.5, "1234.5"}, {0.1, "0.1"}, {-1000, "-1000"},

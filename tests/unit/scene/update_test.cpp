@@ -153,8 +153,11 @@ TEST(SceneUpdate, ChargeMutedOnlyForTheSameMatchByForm) {
        {{R"({"gs":7,"charge":{"n":"npc_dota_hero_spirit_breaker","st":10,"tg":"npc_dota_hero_axe"}})", 11}},
        {{"ch100npc_dota_hero_axe", "mm_spirit_breaker", "Spirit Breaker", "бежит на Axe", KIND_CHARGE, TONE_BAD, 17,
          1}}},
-      {"a stored null is no missing match id", R"({"chargeOff":{"gs":null,"ids":{"lina":true}}})",
-       {{R"({"charge":{"n":"npc_dota_hero_spirit_breaker","st":10,"tg":"npc_dota_hero_lina"}})", 11}}, {lina}},
+      {"a stored null matches a missing match id", R"({"chargeOff":{"gs":null,"ids":{"lina":true}}})",
+       {{R"({"charge":{"n":"npc_dota_hero_spirit_breaker","st":10,"tg":"npc_dota_hero_lina"}})", 11}}, {}},
+      {"a stored null does not match a match id", R"({"chargeOff":{"gs":null,"ids":{"lina":true}}})",
+       {{R"({"gs":0,"charge":{"n":"npc_dota_hero_spirit_breaker","st":10,"tg":"npc_dota_hero_lina"}})", 11}},
+       {lina}},
   };
   for (const Case& c : cases) run(c);
 
