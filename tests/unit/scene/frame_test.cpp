@@ -11,7 +11,11 @@ Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 TEST(SceneFrame, LayersInDrawingOrder) {
   std::string order;
-  for (const SceneLayer& l : SCENE_LAYERS) order += std::string(l.name) + (l.panel_key.empty() ? "" : ":" + std::string(l.panel_key)) + " ";
+  for (const SceneLayer& l : SCENE_LAYERS) {
+    order.append(l.name);
+    if (!l.panel_key.empty()) order.append(":").append(l.panel_key);
+    order.append(" ");
+  }
   EXPECT_EQ(order, "smoke scan wards fog lotus wis tp charge enemy:E timers:T toasts:N ");
 }
 

@@ -61,7 +61,7 @@ TEST(TeamNames, OwnedAndBorrowedSets) {
   EXPECT_EQ(team_name_refs(parse("{}"), 2).size(), 0u);
 
   Json many = Json::array();
-  for (int i = 0; i < 40; ++i) many.push_back({{"n", "h" + std::to_string(i)}, {"tm", 3}});
+  for (int i = 0; i < 40; ++i) many.push_back({{"n", std::string("h").append(std::to_string(i))}, {"tm", 3}});
   NameRefs all = team_name_refs(many, 3);
   EXPECT_EQ(all.size(), 40u);
   EXPECT_TRUE(all.contains("h39"));
