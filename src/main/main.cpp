@@ -1,5 +1,7 @@
 // The program's entry: start-up in a fixed order, then the frame loop until the overlay is
 // closed or the process is asked to stop.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -87,5 +89,10 @@ int main() {
                               live_scene, ui_scale(),
                               ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures});
   loop.run();
-  return 0;
+
+  // The run is over and the settings are saved. Detached workers (the watch stream, icon
+  // downloads) may still be inside libcurl or OpenSSL; running the static destructors and exit
+  // handlers under them could crash a clean exit, so the process ends here, as it would on Windows.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
