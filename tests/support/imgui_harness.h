@@ -2,27 +2,37 @@
 // A headless Dear ImGui context for drawing tests: display size set, vertex offsets and texture
 // requests "served" (the harness acknowledges them the way a renderer would), no renderer and no
 // input. Tests draw into the foreground draw list and read it back with the functions below.
+// Link plinq_main, which makes the overlay's context.
 #include <imgui.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "main/overlay_imgui.h"
+
 namespace plinq::testing {
+
+// Answers one of Dear ImGui's texture requests as a GPU renderer would, handing out next_id.
+inline void serve_texture_request(ImTextureData* tex, ImTextureID& next_id) {
+  if (tex->Status == ImTextureStatus_WantCreate) {
+    tex->SetTexID(next_id++);
+    tex->SetStatus(ImTextureStatus_OK);
+  } else if (tex->Status == ImTextureStatus_WantUpdates) {
+    tex->SetStatus(ImTextureStatus_OK);
+  } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
+    tex->SetTexID(ImTextureID_Invalid);
+    tex->SetStatus(ImTextureStatus_Destroyed);
+  }
+}
 
 class ImguiHarness {
  public:
-  explicit ImguiHarness(float width = 1920, float height = 1080) {
+  // The context is made exactly as the overlay's (physical pixels).
+  explicit ImguiHarness(float width = 1920, float height = 1080, uint32_t max_texture_size = 4096) {
     previous_ = ImGui::GetCurrentContext();
-    context_ = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context_);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset | ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(width, height);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.Fonts->AddFontDefault();
+    context_ = create_overlay_imgui(width, height, max_texture_size);
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
   }
   ~ImguiHarness() {
     ImGui::SetCurrentContext(context_);
@@ -57,19 +67,8 @@ class ImguiHarness {
   // renderer reads is built at the end of a frame, so a frame's atlas is served from the atlas
   // itself as well, and draw commands read back mid-frame already carry its id.
   void serve_texture_requests() {
-    for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) serve(tex);
-    for (ImTextureData* tex : ImGui::GetIO().Fonts->TexList) serve(tex);
-  }
-  void serve(ImTextureData* tex) {
-    if (tex->Status == ImTextureStatus_WantCreate) {
-      tex->SetTexID(static_cast<ImTextureID>(next_atlas_id_++));
-      tex->SetStatus(ImTextureStatus_OK);
-    } else if (tex->Status == ImTextureStatus_WantUpdates) {
-      tex->SetStatus(ImTextureStatus_OK);
-    } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
-      tex->SetTexID(ImTextureID_Invalid);
-      tex->SetStatus(ImTextureStatus_Destroyed);
-    }
+    for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) serve_texture_request(tex, next_atlas_id_);
+    for (ImTextureData* tex : ImGui::GetIO().Fonts->TexList) serve_texture_request(tex, next_atlas_id_);
   }
 
   // Ids handed to Dear ImGui's own textures: far from the small ids test devices hand out.
@@ -79,7 +78,7 @@ class ImguiHarness {
   ImGuiContext* previous_ = nullptr;
   ImGuiContext* context_ = nullptr;
   bool in_frame_ = false;
-  uint64_t next_atlas_id_ = ATLAS_ID_BASE;
+  ImTextureID next_atlas_id_ = ATLAS_ID_BASE;
 };
 
 // ---- reading a draw list back

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/renderer.h"
+#include "support/imgui_harness.h"
 
 namespace plinq::testing {
 
@@ -17,17 +18,7 @@ class FakeRenderer final : public FrameRenderer {
     last_clear = clear;
     last_vertices = data != nullptr ? data->TotalVtxCount : 0;
     if (data == nullptr || data->Textures == nullptr) return;
-    for (ImTextureData* tex : *data->Textures) {
-      if (tex->Status == ImTextureStatus_WantCreate) {
-        tex->SetTexID(next_id++);
-        tex->SetStatus(ImTextureStatus_OK);
-      } else if (tex->Status == ImTextureStatus_WantUpdates) {
-        tex->SetStatus(ImTextureStatus_OK);
-      } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
-        tex->SetTexID(ImTextureID_Invalid);
-        tex->SetStatus(ImTextureStatus_Destroyed);
-      }
-    }
+    for (ImTextureData* tex : *data->Textures) serve_texture_request(tex, next_id);
   }
   void resize(uint32_t w, uint32_t h) override { sizes.push_back({w, h}); }
   ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return next_id++; }
