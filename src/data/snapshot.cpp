@@ -58,8 +58,14 @@ std::string_view strip_hero_prefix(std::string_view name) {
 
 int64_t enemy_team(const Json& snapshot) { return snap_int(snapshot, "me") == 3 ? 2 : 3; }
 
-bool same_match_id(const Json& snapshot, const Json& stored_gs) {
-  return json_equal_form(snap_member(snapshot, "gs"), stored_gs);
+bool same_match_id(const Json& snapshot, const Json* stored_gs) {
+  const Json* gs = nullptr;
+  if (snapshot.is_object()) {
+    auto it = snapshot.find("gs");
+    if (it != snapshot.end()) gs = &*it;
+  }
+  if (gs == nullptr || stored_gs == nullptr) return gs == stored_gs;
+  return json_equal_form(*gs, *stored_gs);
 }
 
 const Json& dodger_value(const Json& snapshot, std::string_view short_hero) {

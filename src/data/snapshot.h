@@ -47,8 +47,9 @@ std::string_view strip_hero_prefix(std::string_view name);
 // 2 when "me" reads as 3, else 3.
 int64_t enemy_team(const Json& snapshot);
 
-// "gs" compared by JSON value and form: 7 and 7.0 differ; two missing values are equal.
-bool same_match_id(const Json& snapshot, const Json& stored_gs);
+// "gs" compared with a stored match id (nullptr: none stored) by JSON value and form: 7 and 7.0
+// differ; two missing values are equal, a missing one never equals a present one (null included).
+bool same_match_id(const Json& snapshot, const Json* stored_gs);
 
 // The dodger value in "dg" for a short hero name (null when absent).
 const Json& dodger_value(const Json& snapshot, std::string_view short_hero);

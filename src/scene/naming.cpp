@@ -150,7 +150,12 @@ const Json* active_charge(const Json& snap, const SettingsStore& settings) {
   if (tg.empty()) return &c;
   // "gs" compared by JSON form: a muted match id 7 does not mute a match 7.0.
   const Json& off = settings.get("chargeOff");
-  if (!same_match_id(snap, snap_member(off, "gs"))) return &c;
+  const Json* stored_gs = nullptr;
+  if (off.is_object()) {
+    auto it = off.find("gs");
+    if (it != off.end()) stored_gs = &*it;
+  }
+  if (!same_match_id(snap, stored_gs)) return &c;
   const Json& muted = snap_member(snap_member(off, "ids"), hero_short_name(tg));
   return muted.is_boolean() && muted.get<bool>() ? nullptr : &c;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <limits>
 
 using namespace plinq;
@@ -65,7 +67,7 @@ TEST(SnapshotReaders, EnemyTeamFromMe) {
 TEST(SnapshotReaders, MatchIdComparesTheJsonForm) {
   struct Case {
     const char* snap;
-    Json stored;
+    std::optional<Json> stored;  // none: no match id stored
     bool same;
   } cases[] = {
       {R"({"gs":7})", Json(7), true},
@@ -73,11 +75,16 @@ TEST(SnapshotReaders, MatchIdComparesTheJsonForm) {
       {R"({"gs":7})", Json(7.0), false},
       {R"({"gs":7.0})", Json(7.0), true},
       {R"({"gs":7.0})", Json(7), false},
-      {R"({})", Json(), true},  // two missing values are equal
+      {R"({})", std::nullopt, true},  // two missing values are equal
+      {R"({})", Json(), false},       // a stored null is present
+      {R"({"gs":null})", Json(), true},
+      {R"({"gs":7})", std::nullopt, false},
       {R"({})", Json(0), false},
       {R"({"gs":"7"})", Json(7), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(same_match_id(j(c.snap), c.stored), c.same) << c.snap << " vs " << c.stored;
+  for (const Case& c : cases)
+    EXPECT_EQ(same_match_id(j(c.snap), c.stored ? &*c.stored : nullptr), c.same)
+        << c.snap << " vs " << (c.stored ? c.stored->dump() : "none");
 }
 
 TEST(SnapshotReaders, DodgerLostControlOnlyForAnIntegerZero) {
