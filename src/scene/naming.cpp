@@ -100,7 +100,20 @@ bool NameRefs::contains(std::string_view name) const {
   return false;
 }
 
+namespace {
+
+// The first `max` characters of a UTF-8 text.
+std::string_view first_characters(std::string_view text, size_t max) {
+  size_t at = 0;
+  for (size_t n = 0; n < max && at < text.size(); ++n) at += utf8_length(static_cast<unsigned char>(text[at]));
+  return text.substr(0, std::min(at, text.size()));
+}
+
+}  // namespace
+
 std::string hero_display_name(std::string_view short_name) {
+  // A name from a snapshot may be any length; a title made from it must fit a card.
+  short_name = first_characters(short_name, SNAPSHOT_NAME_MAX);
   for (const HeroDisplayName& h : HERO_DISPLAY_NAMES)
     if (h.short_name == short_name) return std::string(h.display);
   std::string out;

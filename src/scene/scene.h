@@ -311,6 +311,18 @@ inline uint8_t alpha_byte(float a) { return byte_of(a * 255.0f); }
 // The same colour with another alpha byte.
 inline uint32_t with_alpha(uint32_t abgr, uint8_t a) { return (abgr & 0x00FFFFFFu) | (uint32_t(a) << 24); }
 
+// The rounded background box the panels share: colours from "panel.bg", "panel.alpha" and
+// "panel.line", corner radius in percent from "panel.radius". Read once per frame.
+struct PanelLook {
+  uint32_t fill = 0;    // 0xAABBGGRR
+  uint32_t border = 0;  // white with the line's alpha
+  float radius = 100;   // percent of the panel's radius unit
+};
+PanelLook panel_look(const SettingsStore& settings, float base_alpha);
+// The box over whole physical pixels from a logical rectangle, corners of round(unit × radius /
+// 100) logical pixels, tinted with the context's alpha.
+void draw_panel_box(DrawCtx& ctx, const PanelLook& look, float x, float y, float w, float h, float radius_unit);
+
 // ---- snapshot lookups (the snapshot readers themselves are in data/snapshot.h)
 
 // The key's number when `value` is an object holding one (any form); else none.
@@ -332,6 +344,17 @@ bool notify_enabled(const SettingsStore& settings, std::string_view kind);
 // A number as card ids write it: the shortest decimal that reads back as the same double,
 // without exponent and without a fraction when whole.
 std::string id_decimal(double v);
+
+// ---- the notifications panel
+
+// Names from a snapshot are cut to this many characters before they become card titles.
+inline constexpr size_t SNAPSHOT_NAME_MAX = 64;
+// Whether the panel shows the card: its "notify" switch (when stored and not null) above 0 and
+// not yet expired.
+bool notification_visible(const SettingsStore& settings, double now, const Notification& card);
+// Drops the cards that expired a second or more ago (a refresh within that second keeps the
+// card's age, entry and slide).
+void retain_live_notifications(TextMap<Notification>& notifications, double now);
 
 struct HeroDisplayName {
   std::string_view short_name;
