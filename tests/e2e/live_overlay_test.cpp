@@ -1,0 +1,136 @@
+// The whole overlay under Xvfb: the real program watching the devserver's demo match, with
+// placeholder icons and a settings folder of its own. Screenshots of the root window must show
+// the panels where they belong beside the default minimap frame and nothing anywhere else.
+// With no compositor the overlay's transparent parts show black and the rest its premultiplied
+// colours.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/x_probe.h"
+#include "e2e/xvfb.h"
+#include "integration/data/devserver_process.h"
+
+namespace plinq {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int W = 1920, H = 1080;
+
+struct Box {
+  int x, y, w, h;
+};
+
+// The default places on a 1920 × 1080 screen: the minimap frame in the bottom-left corner, the
+// timers above it, the notifications above those and the enemies to its right.
+constexpr Box MINIMAP{5, 813, 262, 262};
+constexpr Box NOTIFICATIONS{5, 651, 260, 100};
+
+// A screenshot as 8-bit RGB.
+struct Shot {
+  std::vector<uint8_t> rgb;
+
+  bool valid() const { return rgb.size() == static_cast<size_t>(W) * H * 3; }
+  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * W + x) * 3]; }
+  int count(const Box& b, const std::function<bool(const uint8_t*)>& pick) const {
+    int n = 0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+      for (int x = b.x; x < b.x + b.w; ++x) n += pick(at(x, y)) ? 1 : 0;
+    return n;
+  }
+};
+
+bool lit(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 24; }
+// The light grey of a card's title (#ededed) and the timers' texts.
+bool bright(const uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 200; }
+// A strongly coloured pixel: a card's accent bar, a placeholder icon.
+bool coloured(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; }
+
+class LiveOverlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::start_xvfb(W, H)) GTEST_SKIP() << "Xvfb is not installed";
+    home = e2e::make_temp_dir();
+    fs::create_directories(home + "/quorbel plinq");
+  }
+  void TearDown() override {
+    if (pid > 0) e2e::kill_child(pid);
+    if (!home.empty()) fs::remove_all(home);
+  }
+
+  // The screen now, also kept as a picture in the build folder to look at.
+  Shot screenshot() {
+    const std::string png = std::string(PLINQ_SHOT_DIR) + "/e2e-live-overlay.png";
+    const std::string raw = home + "/shot.rgb";
+    Shot shot;
+    if (e2e::run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") != 0)
+      return shot;
+    std::string bytes = e2e::read_file(raw);
+    shot.rgb.assign(bytes.begin(), bytes.end());
+    return shot;
+  }
+
+  std::string home;
+  pid_t pid = -1;
+};
+
+// What a player must see on one screenshot; empty when everything is there.
+std::string missing(const Shot& shot) {
+  std::ostringstream out;
+  // Notifications: the newest card at the panel's bottom, its accent bar on the left edge and
+  // its title in light grey.
+  const Box newest{NOTIFICATIONS.x, NOTIFICATIONS.y + NOTIFICATIONS.h - 30, NOTIFICATIONS.w, 30};
+  const Box bar{newest.x, newest.y + 7, 2, 16};
+  if (shot.count(bar, coloured) < bar.w * bar.h * 3 / 4) out << "no accent bar of a card at (5, 728); ";
+  if (shot.count(newest, bright) < 20) out << "no card title at (5, 721); ";
+
+  // Nothing outside the minimap frame and the panels: above the notifications, and right of
+  // the enemies panel.
+  const Box above{0, 0, W, NOTIFICATIONS.y - 2};
+  const Box right{MINIMAP.x + MINIMAP.w + 90, NOTIFICATIONS.y - 2, W - (MINIMAP.x + MINIMAP.w + 90), H - NOTIFICATIONS.y + 2};
+  if (int n = shot.count(above, lit); n > 0) out << n << " pixels drawn above the notifications; ";
+  if (int n = shot.count(right, lit); n > 0) out << n << " pixels drawn right of the panels; ";
+  return out.str();
+}
+
+TEST_F(LiveOverlay, DemoMatchShowsThePanelsInTheirPlaces) {
+  const std::string icons = home + "/icons";
+  ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons +
+                             "' >/dev/null"),
+            0);
+  testing::DevServerProcess dev({"--code=LIVE01", "--interval=0.1", "--mirror-version=2.0.2", "--assets=" + icons});
+  std::ofstream(home + "/quorbel plinq/settings.json") << R"({"code":"LIVE01"})";
+  pid = e2e::spawn(PLINQ_PROGRAM,
+                   {"APPDATA=" + home, "PLINQ_SERVICE_BASE=" + dev.primary(), "PLINQ_SECOND_BASE=" + dev.second(),
+                    "PLINQ_ASSET_BASE=" + dev.primary_host() + "/assets/",
+                    "PLINQ_UPDATE_MIRRORS=" + dev.primary_host() + "/app " + dev.primary_host() + "/app"},
+                   home + "/output.txt");
+  ASSERT_GT(pid, 0);
+  e2e::XProbe probe;
+  ASSERT_NE(probe.find_window("plinq native", 30.0), 0u) << e2e::read_file(home + "/output.txt");
+  std::this_thread::sleep_for(3s);  // the stream, the first cards and the icons
+
+  // Cards come and go with the demo's events and slide in when they come: a few shots may be
+  // needed to catch one settled.
+  std::string why = "no screenshot";
+  for (int attempt = 0; attempt < 20 && !why.empty(); ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(500ms);
+    Shot shot = screenshot();
+    why = shot.valid() ? missing(shot) : "the screenshot could not be read";
+  }
+  EXPECT_EQ(why, "") << "see " PLINQ_SHOT_DIR "/e2e-live-overlay.png\n" << e2e::read_file(home + "/output.txt");
+  EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
+}
+
+}  // namespace
+}  // namespace plinq
