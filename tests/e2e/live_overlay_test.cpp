@@ -110,11 +110,9 @@ TEST_F(LiveOverlay, DemoMatchShowsThePanelsInTheirPlaces) {
             0);
   testing::DevServerProcess dev({"--code=LIVE01", "--interval=0.1", "--mirror-version=2.0.2", "--assets=" + icons});
   std::ofstream(home + "/quorbel plinq/settings.json") << R"({"code":"LIVE01"})";
-  pid = e2e::spawn(PLINQ_PROGRAM,
-                   {"APPDATA=" + home, "PLINQ_SERVICE_BASE=" + dev.primary(), "PLINQ_SECOND_BASE=" + dev.second(),
-                    "PLINQ_ASSET_BASE=" + dev.primary_host() + "/assets/",
-                    "PLINQ_UPDATE_MIRRORS=" + dev.primary_host() + "/app " + dev.primary_host() + "/app"},
-                   home + "/output.txt");
+  std::vector<std::string> env = dev.program_env();
+  env.push_back("APPDATA=" + home);
+  pid = e2e::spawn(PLINQ_PROGRAM, env, home + "/output.txt");
   ASSERT_GT(pid, 0);
   e2e::XProbe probe;
   ASSERT_NE(probe.find_window("plinq native", 30.0), 0u) << e2e::read_file(home + "/output.txt");

@@ -58,6 +58,11 @@ class DevServerProcess {
   std::string primary() const { return primary_ + "/api/plinq"; }
   std::string second() const { return second_ + "/api/plinq"; }
   std::string primary_host() const { return primary_; }
+  // The environment that points the real program at this server for everything it fetches.
+  std::vector<std::string> program_env() const {
+    return {"PLINQ_SERVICE_BASE=" + primary(), "PLINQ_SECOND_BASE=" + second(),
+            "PLINQ_ASSET_BASE=" + primary_ + "/assets/", "PLINQ_UPDATE_MIRRORS=" + primary_ + "/app " + primary_ + "/app"};
+  }
 
  private:
   static std::string read_line(int fd) {

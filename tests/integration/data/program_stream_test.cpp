@@ -33,11 +33,9 @@ class ProgramStream : public ::testing::Test {
   }
   void start(const DevServerProcess& dev, const std::string& settings) {
     std::ofstream(home + "/quorbel plinq/settings.json") << settings;
-    pid = e2e::spawn(PLINQ_PROGRAM,
-                     {"APPDATA=" + home, "PLINQ_SERVICE_BASE=" + dev.primary(), "PLINQ_SECOND_BASE=" + dev.second(),
-                      "PLINQ_ASSET_BASE=" + dev.primary_host() + "/assets/",
-                      "PLINQ_UPDATE_MIRRORS=" + dev.primary_host() + "/app " + dev.primary_host() + "/app"},
-                     home + "/output.txt");
+    std::vector<std::string> env = dev.program_env();
+    env.push_back("APPDATA=" + home);
+    pid = e2e::spawn(PLINQ_PROGRAM, env, home + "/output.txt");
     ASSERT_GT(pid, 0);
   }
   // What the service sees: open watch replies and data lines sent.
