@@ -1,5 +1,7 @@
 // The charge layer: a hero charging at a target, moved between reports by dead reckoning.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/num.h"
 #include "config/settings.h"
@@ -41,18 +43,19 @@ void advance(ChargeTrack& track, const Json& c, double v, double program_now) {
   track.last_step = program_now;
 }
 
-// The latest report carried forward by the time since it was taken, stopping at the target.
-void extrapolated(const Json& c, double now, double v, double& x, double& y) {
-  x = snap_number(c, "x");
-  y = snap_number(c, "y");
-  if (!json_is_number(c, "tx")) return;
-  const double dx = snap_number(c, "tx") - x, dy = snap_number(c, "ty") - y;
+// A new track at the latest report carried forward by the time since it was taken, stopping at
+// the target.
+ChargeTrack fresh_track(const Json& c, double now, double v, double program_now) {
+  ChargeTrack t{snap_number(c, "st"), snap_number(c, "x"), snap_number(c, "y"), snap_number(c, "pt"), program_now};
+  if (!json_is_number(c, "tx")) return t;
+  const double dx = snap_number(c, "tx") - t.x, dy = snap_number(c, "ty") - t.y;
   const double dist = std::hypot(dx, dy);
-  if (!(dist > 0) || !std::isfinite(dist)) return;
-  const double run = std::max(now - snap_number(c, "pt"), 0.0) * v;
+  if (!(dist > 0) || !std::isfinite(dist)) return t;
+  const double run = std::max(now - t.position_time, 0.0) * v;
   const double move = std::isnan(run) ? dist : std::min(dist, run);
-  x += dx / dist * move;
-  y += dy / dist * move;
+  t.x += dx / dist * move;
+  t.y += dy / dist * move;
+  return t;
 }
 
 bool charger_visible(const Json& snap, std::string_view charger) {
@@ -67,13 +70,14 @@ void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const Json* charge = active_charge(snap, ctx.settings);
   if (charge == nullptr) return;
   const Json& c = *charge;
-  const float s = ctx.scale, a = ctx.alpha;
+  const float s = ctx.scale;
   const uint32_t rgb = parse_hex_color(ctx.settings.get_str("style.charge.color"));
   const float line = ctx.settings.get_fade({"style", "charge", "line"});
 
   std::optional<ImVec2> target;
   if (json_is_number(c, "tx")) {
-    ImVec2 t = world_to_minimap(f.rect, static_cast<float>(snap_number(c, "tx")), static_cast<float>(snap_number(c, "ty")));
+    const ImVec2 t = world_to_minimap(f.rect, static_cast<float>(snap_number(c, "tx")),
+                                      static_cast<float>(snap_number(c, "ty")));
     if (finite(t)) target = t;
   }
 
@@ -85,13 +89,11 @@ void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   }
 
   if (!json_is_number(c, "x")) return;
-  const double st = snap_number(c, "st"), v = charge_speed(c);
-  const double program_now = ctx.scene.clock();
+  const double v = charge_speed(c), program_now = ctx.scene.clock();
   std::optional<ChargeTrack>& track = ctx.scene.charge_track;
-  if (!track || !(track->charge_id == st) || charger_visible(snap, snap_text(c, "n"))) {
-    ChargeTrack fresh{st, 0, 0, snap_number(c, "pt"), program_now};
-    extrapolated(c, f.now, v, fresh.x, fresh.y);
-    track = fresh;
+  // A visible charger is drawn where it is reported, never held back by the old track.
+  if (!track || !(track->charge_id == snap_number(c, "st")) || charger_visible(snap, snap_text(c, "n"))) {
+    track = fresh_track(c, f.now, v, program_now);
   } else {
     advance(*track, c, v, program_now);
   }
@@ -99,8 +101,8 @@ void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const ImVec2 mark = world_to_minimap(f.rect, static_cast<float>(track->x), static_cast<float>(track->y));
   if (!finite(mark)) return;
   if (target && line > 0) {
-    ctx.draw_list->AddLine({mark.x * s, mark.y * s}, {target->x * s, target->y * s}, with_alpha(rgb, alpha_byte(a * line)),
-                           2 * s);
+    const uint32_t colour = with_alpha(rgb, alpha_byte(ctx.alpha * line));
+    ctx.draw_list->AddLine({mark.x * s, mark.y * s}, {target->x * s, target->y * s}, colour, 2 * s);
   }
 
   // The minimap sprite is drawn at a whole multiple of its own width, so it stays sharp.

@@ -303,6 +303,11 @@ TEST_F(FogTest, SizesAtScaleAndImpossibleValues) {
   EXPECT_TRUE(shapes(draw(far, 1000)).empty());
   EXPECT_FALSE(h.scene.fog_positions.count("npc_dota_hero_axe"));
   EXPECT_TRUE(untextured_shapes(draw(axe(30), 1000, -1)).empty());
+
+  // Dashes too short to matter on a huge ring: the ring is drawn solid, not as thousands of arcs.
+  auto huge = untextured_shapes(draw(axe(30), 1000, 100));
+  ASSERT_EQ(huge.size(), 2u);
+  EXPECT_TRUE(has_colour(huge[1], RING));
 }
 
 }  // namespace
