@@ -53,6 +53,8 @@ struct Shot {
 bool lit(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 24; }
 // The light grey of a card's title (#ededed) and the timers' texts.
 bool bright(const uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 200; }
+// Orange, however faint: red well above blue.
+bool orange_tint(const uint8_t* p) { return p[0] >= p[2] + 10 && p[1] > p[2]; }
 // A strongly coloured pixel: a card's accent bar, a placeholder icon.
 bool coloured(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; }
 
@@ -93,6 +95,12 @@ std::string missing(const Shot& shot) {
   const Box bar{newest.x, newest.y + 7, 2, 16};
   if (shot.count(bar, coloured) < bar.w * bar.h * 3 / 4) out << "no accent bar of a card at (5, 728); ";
   if (shot.count(newest, bright) < 20) out << "no card title at (5, 721); ";
+
+  // Map layers: marks inside the minimap frame, among them the demo's observer ward (its faint
+  // orange vision disc, 22 pixels in radius, at a third across and 44 % down).
+  if (int n = shot.count(MINIMAP, coloured); n < 500) out << "only " << n << " coloured pixels in the minimap frame; ";
+  const Box ward{MINIMAP.x + 78, MINIMAP.y + 105, 20, 20};
+  if (shot.count(ward, orange_tint) < 300) out << "no observer ward's vision at (93, 928); ";
 
   // Nothing outside the minimap frame and the panels: above the notifications, and right of
   // the enemies panel.

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "support/alloc_counter.h"
 #include "support/scene_harness.h"
 #include "text/text.h"
 
@@ -457,6 +458,24 @@ TEST(ToastsPanel, LongSnapshotNamesAreCutAndTheWidePanelStaysOnScreen) {
   std::string cyrillic;
   for (int i = 0; i < 70; ++i) cyrillic += "ж";
   EXPECT_EQ(hero_display_name(cyrillic).size(), SNAPSHOT_NAME_MAX * 2);
+}
+
+TEST(ToastsPanel, SteadyFramesAllocateNothing) {
+  if (!AllocationCounter::available()) GTEST_SKIP() << "allocations are counted only in the sanitizer build";
+  Toasts t;
+  inject_image(t.h.store, "mm_lina", 32, 32);
+  Notification rosh = card(KIND_ROSH_HIT, TONE_WARN, "Рошан", 100, "rosh_color", "под атакой");
+  rosh.show_attackers = 1;
+  t.h.scene.upsert_notification("rh", 1, rosh);
+  t.h.scene.upsert_notification("tp", 2, teleport("Axe", 9, 60));
+  t.h.scene.upsert_notification("sm", 3, card(KIND_SMOKE, TONE_WARN, "Враги", 100, "item_smoke_of_deceit", "под смоком"));
+  const Json snap = parse(R"({"rosh":{"a":1,"hp":500,"mhp":1000,"atk":[{"n":"npc_dota_hero_lina","tm":3}]}})");
+  t.settled(10, snap);
+  DrawCtx ctx = t.h.frame();
+  ASSERT_GT(AllocationCounter::count([] { delete new int(1); }), 0);  // the counter itself works
+  // The same seconds text as the frame before ("59,0"), so no new text texture is due.
+  EXPECT_EQ(AllocationCounter::count([&] { Scene::draw(ctx, snap, 10.01, 1); }), 0);
+  EXPECT_EQ(t.boxes(*ctx.draw_list, 260).size(), 3u);
 }
 
 }  // namespace
