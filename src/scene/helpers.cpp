@@ -1,6 +1,7 @@
 // The drawing helpers every layer and panel uses: logical pixels in, physical pixels out, tinted
 // with the context's alpha.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +33,42 @@ uint32_t whole_pixels(float v) { return saturate<uint32_t>(v); }
 // A colour's own alpha byte scaled by a 0..1 factor.
 uint32_t scaled_alpha(uint32_t abgr, float alpha) {
   return with_alpha(abgr, byte_of(static_cast<float>(abgr >> 24) * alpha));
+}
+
+// Area circles are the bulk of a busy frame (every ward has one), and Dear ImGui works out two
+// sines and cosines per point of a 64-segment circle. These give the very points of
+// AddCircleFilled and AddCircle with 64 segments from directions worked out once.
+constexpr int CIRCLE_POINTS = 64;
+
+const std::array<ImVec2, CIRCLE_POINTS>& circle_directions() {
+  static const std::array<ImVec2, CIRCLE_POINTS> table = [] {
+    std::array<ImVec2, CIRCLE_POINTS> t;
+    const float a_max = TWO_PI * (CIRCLE_POINTS - 1.0f) / CIRCLE_POINTS;
+    for (int i = 0; i < CIRCLE_POINTS; ++i) {
+      const float a = (static_cast<float>(i) / (CIRCLE_POINTS - 1.0f)) * a_max;
+      t[static_cast<size_t>(i)] = {std::cos(a), std::sin(a)};
+    }
+    return t;
+  }();
+  return table;
+}
+
+void circle_path(ImDrawList* list, ImVec2 c, float r) {
+  list->_Path.reserve(list->_Path.Size + CIRCLE_POINTS);
+  for (const ImVec2& d : circle_directions()) list->_Path.push_back(ImVec2(c.x + d.x * r, c.y + d.y * r));
+}
+
+void circle_filled_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
+  if ((colour & IM_COL32_A_MASK) == 0 || r < 0.5f) return;
+  circle_path(list, c, r);
+  list->PathFillConvex(colour);
+}
+
+// AddCircle strokes half a pixel inside the radius, and nothing once that is under half a pixel.
+void circle_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
+  if ((colour & IM_COL32_A_MASK) == 0 || r < 1.0f) return;
+  circle_path(list, c, r - 0.5f);
+  list->PathStroke(colour, ImDrawFlags_Closed, thickness);
 }
 
 }  // namespace
@@ -130,7 +167,7 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   const ImVec2 c(cx * scale, cy * scale);
   const float radius = r * scale;
   if (!(r > 0) || !std::isfinite(r) || !(radius > 0) || !std::isfinite(radius) || !finite(c)) return;
-  draw_list->AddCircleFilled(c, radius, scaled_alpha(fill, alpha), 64);
+  circle_filled_64(draw_list, c, radius, scaled_alpha(fill, alpha));
   const uint32_t ring_colour = scaled_alpha(ring, alpha);
   const float thickness = 1.5f * scale;
 
@@ -138,7 +175,7 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   const bool dashed = style.kind == 1 && dash > 0 && gap >= 0 && std::isfinite(dash + gap) &&
                       dash + gap >= MIN_DASH_PERIOD;
   if (!dashed) {
-    draw_list->AddCircle(c, radius, ring_colour, 64, thickness);
+    circle_64(draw_list, c, radius, ring_colour, thickness);
     return;
   }
   for (float a = 0; a < TWO_PI; ) {

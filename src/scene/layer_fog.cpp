@@ -1,8 +1,145 @@
 // The fog layer: enemies last seen, marked where they were seen.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "base/num.h"
+#include "config/settings.h"
+#include "gfx/texture_store.h"
 #include "scene/scene.h"
+#include "text/text.h"
 
 namespace plinq {
+namespace {
 
-void Scene::draw_fog(DrawCtx&, const Json&, const LayerFrame&) {}
+struct FogMark {
+  std::string_view name;
+  double x = 0, y = 0;
+  double age = 0;
+};
+
+// What every mark of one call shares.
+struct FogLook {
+  std::string_view style, ring;
+  uint32_t ring_rgb = 0;
+  double max = 90;
+  float timer = 0;
+  float radius = 0;  // R, logical pixels
+  float alpha = 0, dimmed = 0;
+};
+
+// The texts under style.fog.<key>, empty where missing or not text.
+std::array<std::string_view, 3> fog_style_strings(const SettingsStore& settings,
+                                                  const std::array<std::string_view, 3>& keys) {
+  const Json& fog = settings.get("style.fog");
+  std::array<std::string_view, 3> out;
+  for (size_t i = 0; i < keys.size(); ++i) out[i] = snap_text(fog, keys[i]);
+  return out;
+}
+
+// Alive, not visible and of the enemy team.
+bool hidden_enemy(const Json& unit, int64_t enemy) {
+  return unit.is_object() && snap_int(unit, "tm") == enemy && snap_flag(unit, "a") && !snap_nonzero(unit, "v");
+}
+
+// "0:05", "12:00", "60:00": whole minutes and two-digit seconds.
+std::string_view age_text(double age, std::array<char, 32>& buf) {
+  const int64_t secs = std::max<int64_t>(saturate<int64_t>(std::floor(age)), 0);
+  char* p = std::to_chars(buf.data(), buf.data() + buf.size() - 3, secs / 60).ptr;
+  const int64_t rest = secs % 60;
+  *p++ = ':';
+  *p++ = static_cast<char>('0' + rest / 10);
+  *p++ = static_cast<char>('0' + rest % 10);
+  return {buf.data(), static_cast<size_t>(p - buf.data())};
+}
+
+void draw_mark(DrawCtx& ctx, const FogLook& look, const LayerFrame& f, const FogMark& m) {
+  if (m.age > look.max) return;
+  const float s = ctx.scale, r = look.radius;
+  const ImVec2 at = world_to_minimap(f.rect, static_cast<float>(m.x), static_cast<float>(m.y));
+  ImVec2 p(ctx.snap(at.x * s), ctx.snap(at.y * s));
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+
+  // A reported position wobbling by a pixel keeps the mark where it was drawn.
+  auto kept = ctx.scene.fog_positions.find(m.name);
+  if (kept == ctx.scene.fog_positions.end()) {
+    ctx.scene.fog_positions.emplace(std::string(m.name), p);
+  } else if (std::fabs(kept->second.x - p.x) >= 1.5f || std::fabs(kept->second.y - p.y) >= 1.5f) {
+    kept->second = p;
+  } else {
+    p = kept->second;
+  }
+  const ImVec2 c(p.x / s, p.y / s);
+  const std::string_view short_name = hero_short_name(m.name);
+  const float alpha = m.age > look.max / 2 ? look.dimmed : look.alpha;
+  ctx.alpha = alpha;
+
+  const float ring_r = r + 1.5f;
+  const bool has_circle = ring_r > 0 && std::isfinite(ring_r * s);
+  if (look.style == "mm") {
+    ctx.icon(NameBuf("mm_", short_name), c.x - r, c.y - r, 2 * r, 0);
+  } else {
+    if (has_circle) ctx.draw_list->AddCircleFilled(p, ring_r * s, with_alpha(0, byte_of(alpha * 204)), 64);
+    if (look.style == "portrait") {
+      NameBuf image("portrait_", short_name);
+      if (!ctx.textures.image_size(image)) image = NameBuf("mm_", short_name);
+      const float ir = ctx.snap(r * s);
+      ctx.icon(image, p.x / s - ir / s, p.y / s - ir / s, 2 * ir / s, ir / s);
+    }
+  }
+
+  // The ring through the shared helper, whose dash loop is bounded; its disc is left transparent.
+  if (look.ring != "none" && has_circle) {
+    const RingStyle ring = look.ring == "dash" ? ring_dashed(3, 2) : RING_SOLID;
+    ctx.area_circle(c.x, c.y, ring_r, 0, with_alpha(look.ring_rgb, 255), ring);
+  }
+
+  if (look.timer > 0 && m.age >= 1) {
+    ctx.alpha = alpha * look.timer;
+    std::array<char, 32> buf;
+    float size = std::max(r, 9.0f);
+    if (!ctx.preview) size = round_half_away(size);
+    ctx.text(FONT_SEMIBOLD, age_text(m.age, buf), size, 0xFFFFFF, true, 217, 1, c.x,
+             ctx.baseline_below(FONT_SEMIBOLD, size, c.y + r + 2));
+  }
+  ctx.alpha = look.alpha;
+}
+
+}  // namespace
+
+void Scene::draw_fog(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
+  if (!snap.is_object()) return;
+  const SettingsStore& settings = ctx.settings;
+  const int64_t enemy = enemy_team(snap);
+  const auto [style, ring, colour] = fog_style_strings(settings, {"style", "ring", "color"});
+  FogLook look;
+  look.style = style;
+  look.ring = ring;
+  look.ring_rgb = parse_hex_color(colour);
+  look.max = settings.get_number("style.fog.max", 90);
+  look.timer = settings.get_fade({"style", "fog", "timer"});
+  const float fade = settings.get_fade({"style", "fog", "fade"});
+  look.radius = 8.5f * f.size * f.map_scale;
+  look.alpha = ctx.alpha;
+  look.dimmed = ctx.alpha * (1 - 0.4f * fade);
+
+  // While the charge layer is on, it draws the charging hero itself.
+  std::optional<std::string_view> charger;
+  if (settings.get_bool("layers.charge")) {
+    if (const Json* c = active_charge(snap, settings)) charger = snap_text(*c, "n");
+  }
+
+  for (const Json& h : snap_array(snap, "h")) {
+    if (!hidden_enemy(h, enemy)) continue;
+    const std::string_view name = snap_text(h, "n");
+    if (charger && name == *charger) continue;
+    const double seen = snap_number(h, "s");
+    draw_mark(ctx, look, f, {name, snap_number(h, "x"), snap_number(h, "y"), seen != 0 ? f.now - seen : 0});
+  }
+  for (const Json& u : snap_array(snap, "cl")) {
+    if (!hidden_enemy(u, enemy)) continue;
+    draw_mark(ctx, look, f, {snap_text(u, "n"), snap_number(u, "x"), snap_number(u, "y"), 0});
+  }
+}
 
 }  // namespace plinq

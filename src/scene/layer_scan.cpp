@@ -1,8 +1,28 @@
-// The scan layer: enemy scans on the map as pulsing area circles.
+// The scan layer: enemy scans with a known place, as pulsing area circles for 10 s.
+#include <cmath>
+
+#include "config/settings.h"
 #include "scene/scene.h"
 
 namespace plinq {
 
-void Scene::draw_scan(DrawCtx&, const Json&, const LayerFrame&) {}
+void Scene::draw_scan(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
+  const Json& scans = snap_array(snap, "scans");
+  if (scans.empty()) return;
+  const uint32_t colour = parse_hex_color(ctx.settings.get_str("style.scan.color"));
+  // The pulse runs on the program clock, so every scan beats in step even while the service
+  // clock stands still.
+  const double pulse = 0.12 + 0.08 * std::sin(4 * ctx.scene.clock());
+  const uint32_t fill = with_alpha(colour, byte_of(static_cast<float>(255 * pulse)));
+  const uint32_t ring = with_alpha(colour, 255);
+  for (const Json& scan : scans) {
+    if (!json_is_number(scan, "x")) continue;  // known to have happened, but not where
+    if (snap_flag(scan, "al")) continue;
+    if (f.now - snap_number(scan, "t") > 10) continue;
+    const ImVec2 p = world_to_minimap(f.rect, static_cast<float>(snap_number(scan, "x")),
+                                      static_cast<float>(snap_number(scan, "y")));
+    ctx.area_circle(p.x, p.y, f.scan_radius, fill, ring, RING_SOLID);
+  }
+}
 
 }  // namespace plinq

@@ -1,8 +1,45 @@
-// The wards layer: ward icons with their vision circles.
+// The wards layer: enemy ward icons with their vision circles; flagged wards get a dashed ring
+// and a dimmed icon.
+#include "base/num.h"
+#include "config/settings.h"
 #include "scene/scene.h"
 
 namespace plinq {
+namespace {
 
-void Scene::draw_wards(DrawCtx&, const Json&, const LayerFrame&) {}
+struct WardKind {
+  std::string_view icon;
+  uint32_t fill, ring;
+};
+
+}  // namespace
+
+void Scene::draw_wards(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
+  const float layer_alpha = ctx.alpha;
+  const uint32_t obs = parse_hex_color(ctx.settings.get_str("style.wards.obs"));
+  const uint32_t sentry = parse_hex_color(ctx.settings.get_str("style.wards.sentry"));
+  const WardKind observer_kind{"eye_obs", with_alpha(obs, 20), with_alpha(obs, 153)};
+  const WardKind sentry_kind{"eye_sentry", with_alpha(sentry, 18), with_alpha(sentry, 170)};
+  const float vision = ctx.settings.get_fade({"layers", "wardr"});
+  float side = 9 * f.size * f.map_scale;
+  if (!ctx.preview) side = round_half_away(side);
+
+  for (const Json& ward : snap_array(snap, "wards")) {
+    if (snap_flag(ward, "al")) continue;
+    const ImVec2 p = world_to_minimap(f.rect, static_cast<float>(snap_number(ward, "x")),
+                                      static_cast<float>(snap_number(ward, "y")));
+    const WardKind& kind = ward_is_observer(ward) ? observer_kind : sentry_kind;
+    const bool flagged = snap_true_or_nonzero(ward, "gs");
+    if (vision > 0) {
+      ctx.alpha = vision * layer_alpha;
+      // A huge "r" becomes an infinite radius here, which area_circle refuses like a negative one.
+      const float r = world_to_minimap_distance(f.rect, static_cast<float>(ward_radius(ward)));
+      ctx.area_circle(p.x, p.y, r, kind.fill, kind.ring, flagged ? ring_dashed(4, 3) : RING_SOLID);
+    }
+    ctx.alpha = flagged ? 0.75f * layer_alpha : layer_alpha;
+    ctx.icon(kind.icon, p.x - side / 2, p.y - side / 2, side, 0);
+    ctx.alpha = layer_alpha;
+  }
+}
 
 }  // namespace plinq

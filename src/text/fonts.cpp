@@ -124,8 +124,15 @@ const Face* system_font() {
   return FACE;
 }
 
-FontMetrics font_metrics(uint8_t font, float size) {
-  const Face& f = font_set(font).primary;
+namespace {
+
+// Ascent and descent in font units, read once per set: reading the OS/2 table makes HarfBuzz
+// allocate a blob, and every centred text asks for metrics in every frame.
+struct UnitMetrics {
+  float ascent = 0, descent = 0, upem = 1;
+};
+
+UnitMetrics read_unit_metrics(const Face& f) {
   float a = 0, d = 0;
   hb_blob_t* os2 = hb_face_reference_table(f.face, HB_TAG('O', 'S', '/', '2'));
   unsigned len = 0;
@@ -143,8 +150,19 @@ FontMetrics font_metrics(uint8_t font, float size) {
     d = static_cast<float>(ext.descender);
   }
   hb_blob_destroy(os2);
-  const auto upem = static_cast<float>(f.upem);
-  return {std::round(size * a / upem), -std::round(size * d / upem)};
+  return {a, d, static_cast<float>(f.upem)};
+}
+
+std::array<UnitMetrics, 8> UNIT_METRICS{};
+std::array<std::once_flag, 8> UNIT_METRICS_ONCE;
+
+}  // namespace
+
+FontMetrics font_metrics(uint8_t font, float size) {
+  if (font > 7) font = 0;
+  std::call_once(UNIT_METRICS_ONCE[font], [font] { UNIT_METRICS[font] = read_unit_metrics(font_set(font).primary); });
+  const UnitMetrics& m = UNIT_METRICS[font];
+  return {std::round(size * m.ascent / m.upem), -std::round(size * m.descent / m.upem)};
 }
 
 }  // namespace plinq

@@ -221,6 +221,36 @@ TEST(AreaCircle, SolidRingsAndBounds) {
   EXPECT_TRUE(untextured_shapes(*off.draw_list).empty());
 }
 
+TEST(AreaCircle, SolidCircleIsDearImGuisOwn) {
+  // The disc and ring come from a table of directions; they must match AddCircleFilled and
+  // AddCircle with 64 segments vertex for vertex.
+  struct Case {
+    float cx, cy, r, scale;
+  };
+  const Case cases[] = {{100, 100, 10, 1}, {37.3f, 211.9f, 16.47f, 1.25f}, {5, 5, 0.7f, 1}, {5, 5, 0.3f, 1},
+                        {640, 360, 900, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r);
+    SceneHarness h(1280, 720, c.scale);
+    DrawCtx ctx = h.frame();
+    ctx.area_circle(c.cx, c.cy, c.r, 0x2EFFA6B4, 0xCCFFA6B4, RING_SOLID);
+    ImDrawList want(ImGui::GetDrawListSharedData());
+    want._ResetForNewFrame();
+    want.PushClipRectFullScreen();
+    want.PushTexture(ctx.draw_list->_CmdHeader.TexRef);
+    const ImVec2 centre(c.cx * c.scale, c.cy * c.scale);
+    want.AddCircleFilled(centre, c.r * c.scale, 0x2EFFA6B4, 64);
+    want.AddCircle(centre, c.r * c.scale, 0xCCFFA6B4, 64, 1.5f * c.scale);
+    ASSERT_EQ(ctx.draw_list->VtxBuffer.Size, want.VtxBuffer.Size);
+    ASSERT_EQ(ctx.draw_list->IdxBuffer.Size, want.IdxBuffer.Size);
+    for (int i = 0; i < want.VtxBuffer.Size; ++i) {
+      const ImDrawVert &got = ctx.draw_list->VtxBuffer[i], &exp = want.VtxBuffer[i];
+      ASSERT_TRUE(got.pos.x == exp.pos.x && got.pos.y == exp.pos.y && got.col == exp.col) << i;
+    }
+    for (int i = 0; i < want.IdxBuffer.Size; ++i) ASSERT_EQ(ctx.draw_list->IdxBuffer[i], want.IdxBuffer[i]) << i;
+  }
+}
+
 TEST(HeroIconName, PortraitAbove30PhysicalPixelsWhenLoaded) {
   SceneHarness h;
   DrawCtx ctx = h.frame();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "data/samples.h"
+#include "support/alloc_counter.h"
 #include "support/scene_harness.h"
 #include "text/text.h"
 
@@ -256,6 +258,24 @@ TEST(EnemiesPanel, PreviewCentresAndPanelsStayInside) {
     EXPECT_EQ(box->x, 1920 - 118);
     EXPECT_EQ(box->y, 1080 - 134);
   }
+}
+
+TEST(EnemiesPanel, SteadyFramesAllocateNothing) {
+  if (!AllocationCounter::available()) GTEST_SKIP() << "allocations are counted only in the sanitizer build";
+  EnemyFixture t;
+  const Json snap = demo_snapshot(1000);
+  inject_image(t.h.store, "g_coin", 32, 32);
+  for (const SampleHero& hero : DEMO_HEROES) {
+    inject_image(t.h.store, "mm_" + std::string(hero.name), 32, 32);
+    for (std::string_view id : hero.abilities) inject_image(t.h.store, "spell_" + std::string(id), 32, 32);
+  }
+  DrawCtx first = t.h.frame();
+  Scene::draw_enemies(first, snap, scene_frame(t.h.settings, 1080, 1000.1));
+  DrawCtx ctx = t.h.frame();
+  const LayerFrame f = scene_frame(t.h.settings, 1080, 1000.2);
+  EXPECT_EQ(AllocationCounter::count([&] { Scene::draw_enemies(ctx, snap, f); }), 0);
+  // The box, five heroes, one coin each, one ultimate each and two countdown texts.
+  EXPECT_EQ(textured_shapes(*ctx.draw_list).size(), 1u + 5 + 5 + 5 + 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/alloc_counter.h"
 #include "support/scene_harness.h"
 #include "text/text.h"
 
@@ -315,6 +316,24 @@ TEST(TimersPanel, LongHolderNamesAreCut) {
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[1].texture, t.text_id(want, 0x9e9bff));
   EXPECT_EQ(t.h.scene.drawn_panels.find("T")->w, TimersFixture::box_width(want));
+}
+
+TEST(TimersPanel, SteadyFramesAllocateNothing) {
+  if (!AllocationCounter::available()) GTEST_SKIP() << "allocations are counted only in the sanitizer build";
+  for (uint8_t preview : {0, 1}) {
+    SCOPED_TRACE(preview);
+    TimersFixture t;
+    for (const char* icon : {"rosh_color", "item_aegis", "glyph", "scan"}) inject_image(t.h.store, icon, 32, 32);
+    // A holder whose name is too long for a string's own buffer.
+    const Json snap = parse(R"({"t":1000,"rk":900,"rosh":{"a":0},"ah":"npc_dota_hero_templar_assassin",
+                                "gl":71,"scn":1})");
+    t.draw(snap, 1000.1, preview);
+    DrawCtx ctx = t.h.frame();
+    ctx.preview = preview;
+    const LayerFrame f = scene_frame(t.h.settings, 1080, 1000.2);
+    EXPECT_EQ(AllocationCounter::count([&] { Scene::draw_timers(ctx, snap, f); }), 0);
+    EXPECT_EQ(t.boxes(*ctx.draw_list).size(), 4u);
+  }
 }
 
 TEST(StoreCountdown, AnEndMovesOnlyByMoreThanOneAndAHalfSeconds) {

@@ -1,0 +1,53 @@
+#pragma once
+// Counts the heap allocations the calling thread makes while a function runs, through the
+// address sanitizer's allocation hooks. Other threads (icon workers) are not counted. Builds
+// without the sanitizer cannot count: available() is false there and tests skip.
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLINQ_ALLOC_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLINQ_ALLOC_HOOKS 1
+#endif
+#endif
+
+#ifdef PLINQ_ALLOC_HOOKS
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                        void (*free_hook)(const volatile void*));
+#endif
+
+namespace plinq::testing {
+
+class AllocationCounter {
+ public:
+  static bool available() {
+#ifdef PLINQ_ALLOC_HOOKS
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&on_malloc, &on_free) != 0;
+    return installed;
+#else
+    return false;
+#endif
+  }
+
+  template <class F>
+  static long count(F&& fn) {
+    if (!available()) return 0;
+    counted_ = 0;
+    counting_ = true;
+    fn();
+    counting_ = false;
+    return counted_;
+  }
+
+ private:
+  static void on_malloc(const volatile void*, size_t) {
+    if (counting_) ++counted_;
+  }
+  static void on_free(const volatile void*) {}
+
+  static inline thread_local bool counting_ = false;
+  static inline thread_local long counted_ = 0;
+};
+
+}  // namespace plinq::testing
