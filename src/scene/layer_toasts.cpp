@@ -247,6 +247,7 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const float layer_alpha = ctx.alpha;
   const double clock = scene.clock();
   const PanelLook look = panel_look(ctx.settings, 242);
+  const float corner = panel_corner_radius(ctx.settings, 8 * rect.s);
   for (size_t i = 0; i < count; ++i) {
     Notification& card = *shown[i].card;
     const CardLayout& l = shown[i].layout;
@@ -265,7 +266,7 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
     const float cy = ctx.preview ? top : r(top * scale) / scale;
     ctx.alpha = layer_alpha * e * t_out * shown[i].k;
 
-    draw_panel_box(ctx, look, cx, cy, panel_w, m.ch, 8 * rect.s);
+    draw_panel_box(ctx, look, {cx, cy, panel_w, m.ch}, corner);
 
     const float bar_x = ctx.snap(cx * scale), bar_y = ctx.snap((cy + r(7 * rect.s)) * scale);
     ctx.draw_list->AddRectFilled({bar_x, bar_y},

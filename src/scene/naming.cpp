@@ -44,12 +44,34 @@ size_t utf8_length(unsigned char lead) {
   return 1;
 }
 
+// Where the pieces of a display name go: a growing text, or a fixed buffer that keeps the
+// pieces that fit (a piece is never split, so no character is cut in half).
+struct StringSink {
+  std::string& out;
+  void append(std::string_view s) { out.append(s); }
+};
+struct SpanSink {
+  std::span<char> buf;
+  size_t len = 0;
+  bool full = false;
+  void append(std::string_view s) {
+    if (full || s.size() > buf.size() - len) {
+      full = true;
+      return;
+    }
+    if (!s.empty()) std::memcpy(buf.data() + len, s.data(), s.size());
+    len += s.size();
+  }
+};
+
 // Appends `piece` with its first character upper-cased by the full Unicode mapping.
-void append_capitalised(std::string& out, std::string_view piece) {
+template <class Sink>
+void append_capitalised(Sink& out, std::string_view piece) {
   if (piece.empty()) return;
   unsigned char lead = static_cast<unsigned char>(piece[0]);
   if (lead < 0x80) {
-    out += (lead >= 'a' && lead <= 'z') ? static_cast<char>(lead - 'a' + 'A') : piece[0];
+    char first = (lead >= 'a' && lead <= 'z') ? static_cast<char>(lead - 'a' + 'A') : piece[0];
+    out.append(std::string_view(&first, 1));
     out.append(piece.substr(1));
     return;
   }
@@ -64,11 +86,30 @@ void append_capitalised(std::string& out, std::string_view piece) {
   int32_t bytes_len = 0;
   if (U_SUCCESS(err)) u_strToUTF8(bytes, sizeof bytes, &bytes_len, upper, upper_len, &err);
   if (U_SUCCESS(err)) {
-    out.append(bytes, static_cast<size_t>(bytes_len));
+    out.append(std::string_view(bytes, static_cast<size_t>(bytes_len)));
   } else {
     out.append(piece.substr(0, n));  // not valid UTF-8: kept as it came
   }
   out.append(piece.substr(n));
+}
+
+template <class Sink>
+void append_display_name(Sink& out, std::string_view short_name) {
+  short_name = limit_snapshot_name(short_name);
+  for (const HeroDisplayName& h : HERO_DISPLAY_NAMES) {
+    if (h.short_name == short_name) {
+      out.append(h.display);
+      return;
+    }
+  }
+  size_t start = 0;
+  while (true) {
+    size_t cut = short_name.find('_', start);
+    append_capitalised(out, short_name.substr(start, cut == std::string_view::npos ? cut : cut - start));
+    if (cut == std::string_view::npos) break;
+    out.append(" ");
+    start = cut + 1;
+  }
 }
 
 }  // namespace
@@ -100,33 +141,26 @@ bool NameRefs::contains(std::string_view name) const {
   return false;
 }
 
-namespace {
-
-// The first `max` characters of a UTF-8 text.
-std::string_view first_characters(std::string_view text, size_t max) {
+std::string_view limit_snapshot_name(std::string_view name) {
   size_t at = 0;
-  for (size_t n = 0; n < max && at < text.size(); ++n) at += utf8_length(static_cast<unsigned char>(text[at]));
-  return text.substr(0, std::min(at, text.size()));
+  for (size_t chars = 0; at < name.size() && chars < SNAPSHOT_NAME_MAX_CHARS; ++chars) {
+    at += std::min(utf8_length(static_cast<unsigned char>(name[at])), name.size() - at);
+  }
+  return name.substr(0, at);
 }
 
-}  // namespace
-
 std::string hero_display_name(std::string_view short_name) {
-  // A name from a snapshot may be any length; a title made from it must fit a card.
-  short_name = first_characters(short_name, SNAPSHOT_NAME_MAX);
-  for (const HeroDisplayName& h : HERO_DISPLAY_NAMES)
-    if (h.short_name == short_name) return std::string(h.display);
   std::string out;
-  out.reserve(short_name.size() + 4);
-  size_t start = 0;
-  while (true) {
-    size_t cut = short_name.find('_', start);
-    append_capitalised(out, short_name.substr(start, cut == std::string_view::npos ? cut : cut - start));
-    if (cut == std::string_view::npos) break;
-    out += ' ';
-    start = cut + 1;
-  }
+  out.reserve(std::min(short_name.size(), 4 * SNAPSHOT_NAME_MAX_CHARS) + 4);
+  StringSink sink{out};
+  append_display_name(sink, short_name);
   return out;
+}
+
+std::string_view hero_display_name(std::string_view short_name, std::span<char> buf) {
+  SpanSink sink{buf};
+  append_display_name(sink, short_name);
+  return {buf.data(), sink.len};
 }
 
 NotificationWho notification_who(std::string_view name, const TextSet& enemy_names) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -188,6 +189,13 @@ struct Scene {
   // Adds one sample card every 2.4 s of the program clock.
   void demo_notifications(const SettingsStore& settings, double now);
 
+  // The end time kept under `id`: a new end replaces it only when more than 1.5 s away, so
+  // snapshot jitter does not make a countdown jump. None drops the id.
+  std::optional<double> store_countdown(std::string_view id, std::optional<double> end);
+  // The seconds to show for a countdown the snapshot states as `remaining` (0 when nothing
+  // runs); a shown value never climbs back by less than 1.5 s.
+  double countdown(std::string_view id, double remaining, const Json& snap, double now);
+
   // One frame of the scene on ctx.draw_list; ctx.scene is the scene drawn.
   static void draw(DrawCtx& ctx, const Json& snap, double now, float alpha);
   // Where panel "T", "N" or "E" goes in the drawing area.
@@ -311,18 +319,6 @@ inline uint8_t alpha_byte(float a) { return byte_of(a * 255.0f); }
 // The same colour with another alpha byte.
 inline uint32_t with_alpha(uint32_t abgr, uint8_t a) { return (abgr & 0x00FFFFFFu) | (uint32_t(a) << 24); }
 
-// The rounded background box the panels share: colours from "panel.bg", "panel.alpha" and
-// "panel.line", corner radius in percent from "panel.radius". Read once per frame.
-struct PanelLook {
-  uint32_t fill = 0;    // 0xAABBGGRR
-  uint32_t border = 0;  // white with the line's alpha
-  float radius = 100;   // percent of the panel's radius unit
-};
-PanelLook panel_look(const SettingsStore& settings, float base_alpha);
-// The box over whole physical pixels from a logical rectangle, corners of round(unit × radius /
-// 100) logical pixels, tinted with the context's alpha.
-void draw_panel_box(DrawCtx& ctx, const PanelLook& look, float x, float y, float w, float h, float radius_unit);
-
 // ---- snapshot lookups (the snapshot readers themselves are in data/snapshot.h)
 
 // The key's number when `value` is an object holding one (any form); else none.
@@ -331,10 +327,31 @@ inline bool json_is_number(const Json& value, std::string_view key) { return sna
 // "n" texts of the hero objects of `team` ("tm" truncated), borrowed from the snapshot.
 NameRefs team_name_refs(const Json& heroes, int64_t team);
 
+// A panel's background colour and 1-pixel border from the "panel" settings, for its base alpha
+// (0..255); read once per panel and frame.
+struct PanelLook {
+  uint32_t fill = 0, border = 0;
+};
+PanelLook panel_look(const SettingsStore& settings, float base_alpha);
+// The rounded background box at a logical box with a logical corner radius, tinted with the
+// context's alpha; corners on whole physical pixels in every mode.
+void draw_panel_box(DrawCtx& ctx, const PanelLook& look, const PanelBox& box, float radius);
+// A panel's corner radius: round(unit × "panel.radius" / 100), the setting 100 when not a number.
+float panel_corner_radius(const SettingsStore& settings, float unit);
+
 // ---- names and notifications
 
+// Names from a snapshot become texts only cut to this many characters, so no title or panel
+// grows without bound.
+inline constexpr size_t SNAPSHOT_NAME_MAX_CHARS = 64;
+// The first SNAPSHOT_NAME_MAX_CHARS characters (UTF-8 sequences) of name.
+std::string_view limit_snapshot_name(std::string_view name);
+
 inline std::string_view hero_short_name(std::string_view name) { return strip_hero_prefix(name); }
+// Both forms cut the name first; the second writes into buf and allocates nothing, leaving off
+// whole pieces that do not fit.
 std::string hero_display_name(std::string_view short_name);
+std::string_view hero_display_name(std::string_view short_name, std::span<char> buf);
 NotificationWho notification_who(std::string_view name, const TextSet& enemy_names);
 TextSet team_name_set(const Json& heroes, int64_t team);
 // The snapshot's "charge" unless "chargeOff" mutes its target for this match.
@@ -347,8 +364,6 @@ std::string id_decimal(double v);
 
 // ---- the notifications panel
 
-// Names from a snapshot are cut to this many characters before they become card titles.
-inline constexpr size_t SNAPSHOT_NAME_MAX = 64;
 // Whether the panel shows the card: its "notify" switch (when stored and not null) above 0 and
 // not yet expired.
 bool notification_visible(const SettingsStore& settings, double now, const Notification& card);

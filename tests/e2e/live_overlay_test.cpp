@@ -1,6 +1,7 @@
 // The whole overlay under Xvfb: the real program watching the devserver's demo match, with
 // placeholder icons and a settings folder of its own. Screenshots of the root window must show
-// the panels where they belong beside the default minimap frame and nothing anywhere else.
+// the map layers in the default minimap frame, the three panels where they belong beside it, and
+// nothing anywhere else.
 // With no compositor the overlay's transparent parts show black and the rest its premultiplied
 // colours.
 #include <gtest/gtest.h>
@@ -34,7 +35,9 @@ struct Box {
 // The default places on a 1920 × 1080 screen: the minimap frame in the bottom-left corner, the
 // timers above it, the notifications above those and the enemies to its right.
 constexpr Box MINIMAP{5, 813, 262, 262};
+constexpr Box TIMERS{5, 785, 300, 22};
 constexpr Box NOTIFICATIONS{5, 651, 260, 100};
+constexpr Box ENEMIES{273, 941, 74, 134};
 
 // A screenshot as 8-bit RGB.
 struct Shot {
@@ -102,16 +105,34 @@ std::string missing(const Shot& shot) {
   const Box ward{MINIMAP.x + 78, MINIMAP.y + 105, 20, 20};
   if (shot.count(ward, orange_tint) < 300) out << "no observer ward's vision at (93, 928); ";
 
-  // Nothing outside the minimap frame and the panels: above the notifications, and right of
-  // the enemies panel.
-  const Box above{0, 0, W, NOTIFICATIONS.y - 2};
-  const Box right{MINIMAP.x + MINIMAP.w + 90, NOTIFICATIONS.y - 2, W - (MINIMAP.x + MINIMAP.w + 90), H - NOTIFICATIONS.y + 2};
-  if (int n = shot.count(above, lit); n > 0) out << n << " pixels drawn above the notifications; ";
-  if (int n = shot.count(right, lit); n > 0) out << n << " pixels drawn right of the panels; ";
+  // Timers: the strip of boxes starts at the panel's place (it is as wide as its boxes, so it
+  // may run past the 300-pixel rectangle), each with an icon and a coloured text.
+  if (shot.count(TIMERS, lit) < 1000 || shot.count(TIMERS, coloured) < 300) out << "no timers at (5, 785); ";
+  if (shot.count({TIMERS.x, TIMERS.y + 2, 1, TIMERS.h - 4}, lit) < TIMERS.h - 8) out << "no timer box edge at x 5; ";
+
+  // Enemies: five rows of icons to the right of the frame, the panel's bottom on the frame's.
+  if (int n = shot.count(ENEMIES, coloured); n < ENEMIES.w * ENEMIES.h / 5)
+    out << "only " << n << " coloured pixels in the enemies panel; ";
+
+  // Nothing outside the minimap frame and the panels.
+  const struct {
+    Box box;
+    const char* what;
+  } blank[] = {
+      {{0, 0, W, NOTIFICATIONS.y - 2}, "above the notifications"},
+      {{0, NOTIFICATIONS.y + NOTIFICATIONS.h + 2, W, TIMERS.y - 2 - (NOTIFICATIONS.y + NOTIFICATIONS.h + 2)},
+       "between the notifications and the timers"},
+      {{300, NOTIFICATIONS.y - 2, W - 300, NOTIFICATIONS.h + 4}, "right of the cards"},
+      {{600, TIMERS.y - 2, W - 600, TIMERS.h + 4}, "right of the timers"},
+      {{ENEMIES.x + ENEMIES.w + 2, MINIMAP.y - 2, W - (ENEMIES.x + ENEMIES.w + 2), H - MINIMAP.y + 2},
+       "right of the enemies panel"},
+  };
+  for (const auto& b : blank)
+    if (int n = shot.count(b.box, lit); n > 0) out << n << " pixels drawn " << b.what << "; ";
   return out.str();
 }
 
-TEST_F(LiveOverlay, DemoMatchShowsThePanelsInTheirPlaces) {
+TEST_F(LiveOverlay, DemoMatchShowsTheMapLayersAndThePanelsInTheirPlaces) {
   const std::string icons = home + "/icons";
   ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons +
                              "' >/dev/null"),

@@ -447,17 +447,12 @@ TEST(ToastsPanel, LongSnapshotNamesAreCutAndTheWidePanelStaysOnScreen) {
   t.h.scene.update(snap, t.h.settings, 10);
   ASSERT_EQ(t.h.scene.notifications.size(), 1u);
   const std::string& title = t.h.scene.notifications.begin()->second.title;
-  EXPECT_EQ(title, "W" + std::string(SNAPSHOT_NAME_MAX - 1, 'w'));
+  EXPECT_EQ(title, "W" + std::string(SNAPSHOT_NAME_MAX_CHARS - 1, 'w'));
 
   t.settled(10, snap);
   EXPECT_EQ(t.box().x, 0);
   EXPECT_GT(t.box().w, 400);
   EXPECT_LT(t.box().w, 14 + 20 + 11 + text_width(FONT_SEMIBOLD, title, 13) + 200);
-
-  // Cut by characters, not bytes.
-  std::string cyrillic;
-  for (int i = 0; i < 70; ++i) cyrillic += "ж";
-  EXPECT_EQ(hero_display_name(cyrillic).size(), SNAPSHOT_NAME_MAX * 2);
 }
 
 TEST(ToastsPanel, SteadyFramesAllocateNothing) {

@@ -30,6 +30,25 @@ TEST(HeroNames, ShortAndDisplayNames) {
   EXPECT_EQ(HERO_DISPLAY_NAMES.size(), 21u);
 }
 
+TEST(HeroNames, SnapshotNamesAreCutBeforeTheyBecomeTitles) {
+  EXPECT_EQ(limit_snapshot_name(std::string(100, 'a')), std::string(64, 'a'));
+  EXPECT_EQ(limit_snapshot_name("lina"), "lina");
+  std::string wide;
+  for (int i = 0; i < 70; ++i) wide += "ж";
+  EXPECT_EQ(limit_snapshot_name(wide).size(), 128u);  // 64 characters of two bytes
+  EXPECT_EQ(limit_snapshot_name("ab\xd0"), "ab\xd0");     // a sequence cut short stays whole
+  EXPECT_EQ(hero_display_name(std::string(200, 'x')), "X" + std::string(63, 'x'));
+
+  // The buffer form writes the same name without allocating and leaves off what does not fit.
+  char buf[16];
+  EXPECT_EQ(hero_display_name("dark_willow", buf), "Dark Willow");
+  EXPECT_EQ(hero_display_name("zuus", buf), "Zeus");
+  EXPECT_EQ(hero_display_name("ärger_öl", buf), "Ärger Öl");
+  EXPECT_EQ(hero_display_name("keeper_of_the_light", buf), "");  // the table's name does not fit
+  EXPECT_EQ(hero_display_name("ancient_apparition", buf), "Ancient A");
+  EXPECT_EQ(hero_display_name("templar_assassin", std::span<char>(buf, 0)), "");
+}
+
 TEST(HeroNames, NotificationWho) {
   TextSet enemies = {"npc_dota_hero_axe"};
   auto axe = notification_who("npc_dota_hero_axe", enemies);
