@@ -120,6 +120,14 @@ CardLayout card_layout(const DrawCtx& ctx, const Measures& m, const Notification
   return l;
 }
 
+// The switch value a card is drawn with (1 without a stored switch); none when it is hidden.
+std::optional<float> card_shown_with(const SettingsStore& settings, double now, const Notification& card) {
+  if (!(card.expires > now)) return std::nullopt;
+  auto k = card_switch(settings, card.kind);
+  if (k && !(*k > 0)) return std::nullopt;
+  return k.value_or(1.0f);
+}
+
 struct Shown {
   Notification* card;
   float k;  // the switch value the card is drawn with
@@ -187,9 +195,7 @@ void draw_teleport_extras(DrawCtx& ctx, const Measures& m, const Notification& c
 }  // namespace
 
 bool notification_visible(const SettingsStore& settings, double now, const Notification& card) {
-  auto k = card_switch(settings, card.kind);
-  if (k && !(*k > 0)) return false;
-  return card.expires > now;
+  return card_shown_with(settings, now, card).has_value();
 }
 
 void retain_live_notifications(TextMap<Notification>& notifications, double now) {
@@ -206,12 +212,13 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   std::array<Shown, MAX_CARDS> shown{};
   size_t count = 0;
   for (auto& [id, card] : scene.notifications) {
-    if (!notification_visible(ctx.settings, now, card)) continue;
+    const std::optional<float> k = card_shown_with(ctx.settings, now, card);
+    if (!k) continue;
     size_t at = 0;
     while (at < count && !(std::strong_order(shown[at].card->created, card.created) < 0)) ++at;
     if (at == MAX_CARDS) continue;
     for (size_t i = std::min(count, MAX_CARDS - 1); i > at; --i) shown[i] = shown[i - 1];
-    shown[at] = {&card, card_switch(ctx.settings, card.kind).value_or(1.0f), {}};
+    shown[at] = {&card, *k, {}};
     count = std::min(count + 1, MAX_CARDS);
   }
   retain_live_notifications(scene.notifications, now);
