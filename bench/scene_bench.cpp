@@ -185,7 +185,7 @@ void BM_DemoMatchFrame(benchmark::State& state) {
   scene.clock = [&clock] { return clock; };
   Json snap;
   int64_t frame_no = 0;
-  uint64_t allocations = 0, draw_allocations = 0;
+  uint64_t allocations = 0, draw_allocations = 0, vertices = 0;
 
   auto run_frame = [&](bool timed) -> double {
     if (frame_no % frames_per_snapshot == 0) snap = demo_snapshot(clock + 0.25);
@@ -203,6 +203,7 @@ void BM_DemoMatchFrame(benchmark::State& state) {
     if (timed) {
       allocations += bench::heap_allocations() - before;
       draw_allocations += bench::heap_allocations() - before_draw;
+      vertices += static_cast<uint64_t>(list.VtxBuffer.Size);
     }
     benchmark::DoNotOptimize(list.VtxBuffer.Size);
     clock += 1.0 / 60;
@@ -215,6 +216,8 @@ void BM_DemoMatchFrame(benchmark::State& state) {
   state.counters["allocs/frame"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["draw_allocs"] = static_cast<double>(draw_allocations);
+  state.counters["vertices/frame"] =
+      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DemoMatchFrame)->Arg(6)->Arg(1)->UseManualTime();
 
