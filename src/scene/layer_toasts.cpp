@@ -120,7 +120,15 @@ CardLayout card_layout(const DrawCtx& ctx, const Measures& m, const Notification
   return l;
 }
 
-// The switch value a card is drawn with (1 without a stored switch); none when it is hidden.
+// Drops the cards that expired a second or more ago: a refresh within that second keeps the
+// card's age, entry and slide. Written as "not yet due" so a card whose expiry is not a number
+// goes too.
+void retain_live_notifications(TextMap<Notification>& notifications, double now) {
+  std::erase_if(notifications, [now](const auto& entry) { return !(now < entry.second.expires + 1); });
+}
+
+// Whether the panel shows a card (its "notify" switch, when stored and not null, above 0, and
+// not yet expired), and with which switch value (1 without a stored switch).
 std::optional<float> card_shown_with(const SettingsStore& settings, double now, const Notification& card) {
   if (!(card.expires > now)) return std::nullopt;
   auto k = card_switch(settings, card.kind);
@@ -193,15 +201,6 @@ void draw_teleport_extras(DrawCtx& ctx, const Measures& m, const Notification& c
 }
 
 }  // namespace
-
-bool notification_visible(const SettingsStore& settings, double now, const Notification& card) {
-  return card_shown_with(settings, now, card).has_value();
-}
-
-void retain_live_notifications(TextMap<Notification>& notifications, double now) {
-  // Written as "not yet due" so a card whose expiry is not a number goes too.
-  std::erase_if(notifications, [now](const auto& entry) { return !(now < entry.second.expires + 1); });
-}
 
 void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   Scene& scene = ctx.scene;

@@ -362,15 +362,6 @@ bool notify_enabled(const SettingsStore& settings, std::string_view kind);
 // without exponent and without a fraction when whole.
 std::string id_decimal(double v);
 
-// ---- the notifications panel
-
-// Whether the panel shows the card: its "notify" switch (when stored and not null) above 0 and
-// not yet expired.
-bool notification_visible(const SettingsStore& settings, double now, const Notification& card);
-// Drops the cards that expired a second or more ago (a refresh within that second keeps the
-// card's age, entry and slide).
-void retain_live_notifications(TextMap<Notification>& notifications, double now);
-
 struct HeroDisplayName {
   std::string_view short_name;
   std::string_view display;
