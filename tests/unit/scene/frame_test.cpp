@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "support/scene_harness.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 TEST(SceneFrame, LayersInDrawingOrder) {
   std::string order;

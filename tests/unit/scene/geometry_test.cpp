@@ -2,12 +2,12 @@
 
 #include "config/settings.h"
 #include "scene/scene.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
+using plinq::testing::parse;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 void expect_rect(const PanelRect& p, float x, float y, float w, float h, float s) {
   EXPECT_FLOAT_EQ(p.x, x);

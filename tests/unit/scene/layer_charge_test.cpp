@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "support/scene_harness.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 constexpr std::string_view CHARGER = "npc_dota_hero_spirit_breaker";
 constexpr uint32_t CHARGE_RED = 0xFF4D4DFF;  // "#ff4d4d"

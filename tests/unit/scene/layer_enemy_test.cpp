@@ -6,17 +6,12 @@
 #include "support/alloc_counter.h"
 #include "support/scene_harness.h"
 #include "text/text.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) {
-  auto v = parse_json(text);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v.value_or(Json());
-}
 
 Json ability(std::string_view id, double lv = 1, double u = 1, double cl = 60, double cd = 0) {
   return {{"id", std::string(id)}, {"lv", lv}, {"u", u}, {"cl", cl}, {"cd", cd}};

@@ -4,13 +4,12 @@
 
 #include "support/scene_harness.h"
 #include "text/text.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 // The world x shown on pixel column px of a 260-pixel frame at the origin.
 double world_x(double px) { return px / 260 * 18944 - 9472; }

@@ -5,17 +5,12 @@
 #include "support/alloc_counter.h"
 #include "support/scene_harness.h"
 #include "text/text.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) {
-  auto v = parse_json(text);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v.value_or(Json());
-}
 
 float r(float v) { return std::round(v); }
 

@@ -7,6 +7,7 @@
 #include "support/alloc_counter.h"
 #include "support/scene_harness.h"
 #include "text/text.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint32_t TITLE = 0xEDEDED, BODY = 0x9F9B9B, PERCENT = 0x24B2FF, SECONDS = 0xFFC68F;
 constexpr ImU32 TP_BLUE = IM_COL32(0x52, 0xA9, 0xFF, 255);
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 Notification card(std::string_view kind, std::string_view tone, std::string title, double expires,
                   std::string icon = "rosh_color", std::string text = "") {

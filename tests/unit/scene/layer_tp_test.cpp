@@ -5,13 +5,12 @@
 
 #include "support/scene_harness.h"
 #include "text/text.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 constexpr uint32_t TP_BLUE = 0xFFFFA952;  // "#52a9ff"
 

@@ -3,13 +3,12 @@
 
 #include "support/alloc_counter.h"
 #include "support/scene_harness.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 // Wards with their vision on a 260-pixel frame at (10, 20): map scale 1, world (0, 0) at
 // (140, 150); both eye images loaded.

@@ -4,13 +4,12 @@
 #include "support/alloc_counter.h"
 #include "support/scene_harness.h"
 #include "text/text.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
 using namespace plinq::testing;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 constexpr ImU32 AMBER = 0xFF24B2FF, BLUE = 0xFFFFA952;
 constexpr std::string_view CHECK = "\xEF\x80\x8C";

@@ -2,12 +2,12 @@
 
 #include "config/settings.h"
 #include "scene/scene.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
+using plinq::testing::parse;
 
 namespace {
-
-Json parse(std::string_view text) { return parse_json(text).value_or(Json()); }
 
 TEST(HeroNames, ShortAndDisplayNames) {
   EXPECT_EQ(hero_short_name("npc_dota_hero_lina"), "lina");

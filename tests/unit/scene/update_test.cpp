@@ -2,16 +2,12 @@
 
 #include "config/settings.h"
 #include "scene/scene.h"
+#include "support/json_fixture.h"
 
 using namespace plinq;
+using plinq::testing::parse;
 
 namespace {
-
-Json parse(std::string_view text) {
-  auto v = parse_json(text);
-  EXPECT_TRUE(v.has_value()) << text;
-  return v.value_or(Json());
-}
 
 SettingsStore settings_with(std::string_view overlay = "{}") {
   Json root = default_settings();
