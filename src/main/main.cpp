@@ -82,6 +82,9 @@ int main() {
   // 12. A stored code starts the watch stream (generation 1).
   if (!code.empty()) spawn_watch_stream(DEFAULT_BASE, code, stream, generation);
   // 13. Menu::new and the loading screen (the code dialog opens when `code` is empty).
+  //     The loading screen's request of every hero and fixed icon on the overlay's store is made
+  //     here already, so the pictures are on their way before the first match frame.
+  textures.preload();
 
   // 14. The live scene, then the loop.
   OverlayScene live_scene(textures);
