@@ -72,6 +72,10 @@ std::unique_ptr<OverlayWindow> X11Platform::create_overlay_window(const MonitorR
   return window;
 }
 
+std::unique_ptr<MenuWindow> X11Platform::create_menu_window(const MonitorRect&, const std::string&) {
+  fatal("create_menu_window: the X11 menu window is not available in this build");
+}
+
 void X11Platform::overlay_destroyed(X11OverlayWindow* window) {
   if (overlay_ == window) overlay_ = nullptr;
 }

@@ -25,6 +25,8 @@ class X11Platform final : public Platform {
   ~X11Platform() override;
 
   std::unique_ptr<OverlayWindow> create_overlay_window(const MonitorRect& rect) override;
+  std::unique_ptr<MenuWindow> create_menu_window(const MonitorRect& rect,
+                                                 const std::string& title) override;
   std::vector<MonitorRect> monitors() override;
   MonitorRect primary_monitor() override;
   float ui_scale() override;
