@@ -1,0 +1,213 @@
+// The X11 menu window under a real X server with a window manager: its place, focus and task-bar
+// entry, showing, hiding, minimising and moving, and its input (typed through XTest) in the
+// process-wide queues.
+#include <gtest/gtest.h>
+
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "e2e/x_probe.h"
+#include "e2e/xvfb.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+
+namespace plinq {
+namespace {
+
+constexpr int W = 1024, H = 768;
+constexpr platform::MonitorRect START{100, 80, 580, 380};
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class MenuWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!e2e::start_xvfb(W, H) || !e2e::start_window_manager()) return;
+    probe = new e2e::XProbe();
+    system = platform::create_platform().release();
+    menu = system->create_menu_window(START, "quorbel").release();
+    id = probe->find_window("quorbel", 10.0);
+  }
+
+  void SetUp() override {
+    if (system == nullptr) GTEST_SKIP() << "Xvfb or openbox is not installed";
+    ASSERT_NE(id, 0u) << "the menu window never became viewable";
+    // Every case starts from a shown, focused window at its first place.
+    menu->show();
+    menu->restore();
+    menu->set_rect(START);
+    menu->bring_to_front();
+    ASSERT_TRUE(drain_until([] { return probe->focused_window() == id; }));
+    drain();
+    MENU_KEY_QUEUE.clear();
+    MENU_CHAR_QUEUE.clear();
+    MENU_WHEEL_DELTA = 0;
+    MENU_MOUSE_DOWN = false;
+    MENU_RIGHT_CLICK = false;
+    MENU_CLOSE_REQUEST = false;
+  }
+
+  // Events reach the backend only through the drain; the window manager answers in its time.
+  static bool drain_until(const std::function<bool()>& done, double seconds = 5.0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      probe->sync();
+      system->drain_messages();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static void drain() {
+    drain_until([] { return false; }, 0.2);
+  }
+
+  static inline e2e::XProbe* probe = nullptr;
+  static inline platform::Platform* system = nullptr;
+  static inline platform::MenuWindow* menu = nullptr;
+  static inline unsigned long id = 0;
+};
+
+TEST_F(MenuWindowTest, AppearsAtItsRectangleFocusedWithATaskBarEntryAndAnIcon) {
+  EXPECT_EQ(probe->geometry(id), (std::vector<int>{100, 80, 480, 300}));
+  EXPECT_EQ(menu->rect(), START);
+  EXPECT_TRUE(probe->accepts_focus(id));
+  EXPECT_EQ(probe->focused_window(), id);
+  EXPECT_FALSE(has(probe->wm_states(id), "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_EQ(probe->wm_class(id), "plinq_menu");
+  // Width, height and pixels of each picture: 16, 24, 32, 48 and 64 pixels square.
+  EXPECT_EQ(probe->property_items(id, "_NET_WM_ICON"),
+            2u * 5 + 16 * 16 + 24 * 24 + 32 * 32 + 48 * 48 + 64 * 64);
+}
+
+TEST_F(MenuWindowTest, HidesShowsMinimisesAndRestores) {
+  menu->hide();
+  EXPECT_TRUE(drain_until([] { return probe->mapped_state(id) == IsUnmapped; }));
+  EXPECT_FALSE(menu->iconic());
+  menu->show();
+  EXPECT_TRUE(drain_until([] { return probe->mapped_state(id) == IsViewable; }));
+  EXPECT_TRUE(drain_until([] { return probe->focused_window() == id; }));
+
+  menu->minimize();
+  EXPECT_TRUE(drain_until([] { return menu->iconic(); }));
+  EXPECT_NE(probe->mapped_state(id), static_cast<unsigned>(IsViewable));
+  menu->restore();
+  EXPECT_TRUE(drain_until([] { return !menu->iconic() && probe->mapped_state(id) == IsViewable; }));
+
+  // A minimised window that is hidden leaves the task bar, and showing it brings it back.
+  menu->minimize();
+  ASSERT_TRUE(drain_until([] { return menu->iconic(); }));
+  menu->hide();
+  EXPECT_TRUE(drain_until([] { return !menu->iconic(); }));
+  menu->show();
+  EXPECT_TRUE(drain_until([] { return probe->mapped_state(id) == IsViewable; }));
+}
+
+TEST_F(MenuWindowTest, MovesResizesAndStaysOnTopWhenPinned) {
+  menu->move_to({300, 200});
+  EXPECT_TRUE(drain_until([] { return probe->geometry(id) == std::vector<int>{300, 200, 480, 300}; }));
+  EXPECT_EQ(menu->rect(), (platform::MonitorRect{300, 200, 780, 500}));
+  menu->set_rect({50, 60, 770, 510});
+  EXPECT_TRUE(drain_until([] { return probe->geometry(id) == std::vector<int>{50, 60, 720, 450}; }));
+  EXPECT_EQ(menu->rect(), (platform::MonitorRect{50, 60, 770, 510}));
+
+  menu->set_topmost(true);
+  EXPECT_TRUE(drain_until([] { return has(probe->wm_states(id), "_NET_WM_STATE_ABOVE"); }));
+  menu->set_topmost(false);
+  EXPECT_TRUE(drain_until([] { return !has(probe->wm_states(id), "_NET_WM_STATE_ABOVE"); }));
+}
+
+TEST_F(MenuWindowTest, CursorIsReadOnTheDesktopAndInClientPixels) {
+  probe->warp_pointer(223, 95);
+  EXPECT_EQ(menu->cursor_on_desktop(), (platform::PixelPoint{223, 95}));
+  EXPECT_EQ(menu->cursor_in_client(), (platform::PixelPoint{123, 15}));
+}
+
+TEST_F(MenuWindowTest, KeysArriveAsVirtualKeyCodesAndTypedCharacters) {
+  probe->tap_key(XK_a);
+  probe->tap_key(XK_a, {XK_Shift_L});
+  probe->tap_key(XK_Cyrillic_ya);
+  probe->tap_key(XK_v, {XK_Control_L});
+  probe->tap_key(XK_BackSpace);
+  probe->tap_key(XK_Tab);
+  probe->tap_key(XK_Return);
+  probe->tap_key(XK_Escape);
+  probe->tap_key(XK_F5);
+  probe->tap_key(XK_Left);
+  probe->tap_key(XK_x, {XK_Alt_L});
+  drain();
+  std::vector<uint32_t> keys = MENU_KEY_QUEUE.take();
+  // The Cyrillic key has no Latin letter on this test keymap, so it has no code.
+  EXPECT_EQ(keys, (std::vector<uint32_t>{'A', vk::SHIFT, 'A', vk::CONTROL, 'V', vk::BACK, vk::TAB,
+                                         vk::RETURN, vk::ESCAPE, vk::F1 + 4, vk::LEFT, vk::MENU,
+                                         'X'}));
+  // Alt+X is a system key: no character.
+  EXPECT_EQ(MENU_CHAR_QUEUE.take(),
+            (std::vector<uint32_t>{'a', 'A', 0x44F, 22, 8, 9, 13, 27}));
+}
+
+// The server's own auto-repeat (XTest keys repeat as real ones do).
+TEST_F(MenuWindowTest, AHeldKeyRepeats) {
+  std::vector<uint32_t> keys;
+  probe->fake_key(XK_Down, true);
+  drain_until([&] {
+    for (uint32_t k : MENU_KEY_QUEUE.take()) keys.push_back(k);
+    return keys.size() >= 3;
+  });
+  probe->fake_key(XK_Down, false);
+  drain();
+  EXPECT_GE(keys.size(), 3u);
+  EXPECT_TRUE(std::all_of(keys.begin(), keys.end(), [](uint32_t k) { return k == vk::DOWN; }));
+}
+
+TEST_F(MenuWindowTest, MouseButtonsAndWheel) {
+  probe->warp_pointer(300, 200);
+  probe->fake_button(1, true);
+  EXPECT_TRUE(drain_until([] { return MENU_MOUSE_DOWN.load(); }));
+  probe->fake_button(1, false);
+  EXPECT_TRUE(drain_until([] { return !MENU_MOUSE_DOWN.load(); }));
+
+  probe->fake_button(3, true);
+  probe->fake_button(3, false);
+  EXPECT_TRUE(drain_until([] { return MENU_RIGHT_CLICK.load(); }));
+  EXPECT_FALSE(MENU_MOUSE_DOWN.load());
+
+  for (unsigned int button : {4u, 4u, 4u, 5u}) {
+    probe->fake_button(button, true);
+    probe->fake_button(button, false);
+  }
+  drain();
+  EXPECT_EQ(MENU_WHEEL_DELTA.exchange(0), 240);
+}
+
+// A press whose release happens after the window lost the focus (another window took it during
+// a drag) must not leave the button held for the menu.
+TEST_F(MenuWindowTest, LosingTheFocusReleasesTheButton) {
+  probe->warp_pointer(300, 200);
+  probe->fake_button(1, true);
+  ASSERT_TRUE(drain_until([] { return MENU_MOUSE_DOWN.load(); }));
+  unsigned long other = probe->create_window("other", 700, 500, 100, 100);
+  ASSERT_TRUE(drain_until([&] { return probe->mapped_state(other) == IsViewable; }));
+  probe->focus(other);
+  EXPECT_TRUE(drain_until([] { return !MENU_MOUSE_DOWN.load(); }));
+  probe->fake_button(1, false);
+  drain();
+}
+
+TEST_F(MenuWindowTest, TheWindowManagersCloseOnlyAsksTheMenu) {
+  probe->send_close(id);
+  EXPECT_TRUE(drain_until([] { return MENU_CLOSE_REQUEST.load(); }));
+  EXPECT_TRUE(system->drain_messages());
+  EXPECT_EQ(probe->mapped_state(id), static_cast<unsigned>(IsViewable));
+}
+
+}  // namespace
+}  // namespace plinq
