@@ -177,6 +177,33 @@ TEST(Decode, RefusesOtherFormatsBrokenFilesAndOversizedPictures) {
   EXPECT_TRUE(decode_image(encode_png(IMAGE_MAX_SIDE, 1, solid(IMAGE_MAX_SIDE, 1, 0, 0, 0))));
 }
 
+// A Huffman table segment whose 16 code counts add up to more than the 256 codes a table holds.
+std::string overfull_huffman_table() {
+  std::string counts(16, '\0');
+  counts[7] = '\xff';
+  counts[15] = '\x02';  // 257 codes
+  std::string segment = std::string("\xff\xc4\x00\x13\x10", 5) + counts;
+  return segment;
+}
+
+TEST(Decode, RefusesHuffmanTablesWithMoreThan256Codes) {
+  const std::string jpg = encode_jpg(16, 8, solid(16, 8, 200, 40, 10));
+  ASSERT_TRUE(decode_image(jpg));
+  const size_t table = jpg.find("\xff\xc4");
+  const size_t end = jpg.rfind("\xff\xd9");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string counted_over = jpg;  // the first table's last count raised past the total
+  counted_over[table + 5 + 15] = '\xff';
+  const std::string cases[] = {
+      counted_over,
+      jpg.substr(0, table) + overfull_huffman_table() + jpg.substr(table),  // before the frame
+      jpg.substr(0, end) + overfull_huffman_table() + jpg.substr(end),      // after the coded data
+      jpg.substr(0, end) + "\x12\x34" + overfull_huffman_table() + jpg.substr(end),  // behind junk
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_FALSE(decode_image(cases[i])) << "case " << i;
+}
+
 TEST(MapImage, SendsOneSquareCopy) {
   auto src = std::make_shared<const RgbaImage>(RgbaImage{30, 20, solid(30, 20, 10, 20, 30)});
   auto [tx, rx] = make_channel<ScaledImage>();
