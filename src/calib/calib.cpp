@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "base/num.h"
@@ -52,6 +53,13 @@ void circle_path(ImDrawList* list, ImVec2 c, float r) {
 }
 
 bool finite(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A snapshot number as a 32-bit float; none beyond the float range, where the conversion
+// itself would be undefined.
+std::optional<float> finite_float(double v) {
+  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+  return static_cast<float>(v);
+}
 
 }  // namespace
 
@@ -147,9 +155,9 @@ CalibMode Calib::draw(CalibDrawCtx ctx, const Json* snapshot, SettingsStore& set
     for (const Json& hero : snap_array(*snapshot, "h")) {
       if (!hero.is_object() || !snap_flag(hero, "a")) continue;
       if (snap_int(hero, "tm") != me && !snap_flag(hero, "v")) continue;
-      const float wx = static_cast<float>(snap_number(hero, "x")), wy = static_cast<float>(snap_number(hero, "y"));
-      if (!std::isfinite(wx) || !std::isfinite(wy)) continue;
-      const ImVec2 m = world_to_minimap(r, wx, wy);
+      const std::optional<float> wx = finite_float(snap_number(hero, "x")), wy = finite_float(snap_number(hero, "y"));
+      if (!wx || !wy) continue;
+      const ImVec2 m = world_to_minimap(r, *wx, *wy);
       const ImVec2 c(m.x * s, m.y * s);
       calib_ring(list, c, 7 * s, black, 3 * s);
       calib_ring(list, c, 7 * s, blue, 1.5f * s);
