@@ -30,7 +30,10 @@ void FrameLoop::start_calibration() {
   const bool left_down = parts_.window.pointer().left_down;
   // A new calibration replaces an open one, whose unsaved work is dropped.
   calibration_.calib.reset();
-  calibration_.calib.emplace(parts_.settings, parts_.display_size.x / scale, parts_.display_size.y / scale, left_down);
+  // The screen's fades and easing run on the loop's clock.
+  auto seconds = [this] { return std::chrono::duration<double>(now_().time_since_epoch()).count(); };
+  calibration_.calib.emplace(parts_.settings, parts_.display_size.x / scale, parts_.display_size.y / scale, left_down,
+                             seconds);
   // Keys and wheel notches left from before would act on the first frame (a stale Esc ends it).
   OVERLAY_KEY_QUEUE.clear();
   OVERLAY_WHEEL_DELTA.store(0);
