@@ -63,7 +63,6 @@ struct PanelMoveDrag {
   size_t panel = 0;
   float press_x = 0, press_y = 0;
   PanelRect box;  // the on-screen box at the press
-  float place_x = 0, place_y = 0;
 };
 struct PanelResizeDrag {
   size_t panel = 0;

@@ -175,9 +175,7 @@ void Calib::frame_screen(CalibDrawCtx& ctx, SettingsStore& settings, float mx, f
       drag = PanelResizeDrag{i, static_cast<uint8_t>(c), box.s, anchor.x, anchor.y, grab.x, grab.y, box.w, box.h,
                              box.x - place.x, box.y - place.y};
     } else if (hover.panel) {
-      const size_t i = *hover.panel;
-      const PanelRect place = panel_rect(CALIB_PANELS[i].key);
-      drag = PanelMoveDrag{i, mx, my, boxes[i], place.x, place.y};
+      drag = PanelMoveDrag{*hover.panel, mx, my, boxes[*hover.panel]};
     } else if (hover.frame_corner) {
       drag = FrameDrag{static_cast<uint8_t>(*hover.frame_corner + 1), mx, my, target_rect};
     } else if (hover.frame_inside) {
@@ -264,7 +262,12 @@ void Calib::apply_drag(float mx, float my) {
     }
     nx = std::max(std::min(nx, screen_w - box.w), 0.0f);
     ny = std::max(std::min(ny, screen_h - box.h), 0.0f);
-    store_panel(CALIB_PANELS[m->panel].key, m->place_x + nx - box.x, m->place_y + ny - box.y, box.s);
+    // The place that puts the drawn box at (nx, ny), by the box's offset from its place now rather
+    // than at the press: the timers and notifications grow leftwards once their place is in the
+    // right half, so that offset changes as a panel crosses the middle of the screen.
+    const std::string_view key = CALIB_PANELS[m->panel].key;
+    const PanelRect place = panel_rect(key), now = calib_panel_rects(*this)[m->panel];
+    store_panel(key, place.x + nx - now.x, place.y + ny - now.y, box.s);
     return;
   }
   if (auto* z = std::get_if<PanelResizeDrag>(&drag)) {

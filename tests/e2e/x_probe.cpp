@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
 
@@ -191,6 +192,18 @@ int XProbe::count_presents(unsigned long window, double seconds) {
 void XProbe::warp_pointer(int x, int y) {
   Display* d = dpy(display_);
   XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  XSync(d, False);
+}
+
+void XProbe::fake_motion(int x, int y) {
+  Display* d = dpy(display_);
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+}
+
+void XProbe::fake_left_button(bool down) {
+  Display* d = dpy(display_);
+  XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
   XSync(d, False);
 }
 

@@ -128,6 +128,18 @@ TEST(FrameScreen, PanelMovesAndResizesWriteTheWorkingLayoutOnly) {
   EXPECT_EQ(dump_json(h.calib->lay["E"]), R"({"s":1.0,"x":1846.0,"y":941.0})");
   h.calib->measured[2].reset();
 
+  // The scene draws T's strip right-aligned, 95 left of its place, once it crosses the middle:
+  // the drawn box stays under the pointer all the same.
+  h.frame(150, 795, false);
+  h.frame(150, 795, true);
+  h.calib->measured[0] = PanelBox{5 - 95, 785, 395, 22};
+  h.frame(1050, 795, true);
+  EXPECT_EQ(dump_json(h.calib->lay["T"]), R"({"s":1.0,"x":1000.0,"y":785.0})");
+  h.frame(1050, 795, false);
+  h.calib->measured[0].reset();
+  h.calib->lay.erase("T");
+  h.settle();
+
   // T's bottom-right grip pulled to one and a half times its size: the top-left stays.
   h.frame(305, 807, false);
   h.frame(305, 807, true);
