@@ -188,9 +188,11 @@ std::u16string X11MenuWindow::clipboard_text() {
   return text != nullptr ? utf16_of_utf8(text) : std::u16string();
 }
 
-bool X11MenuWindow::register_hotkey(int32_t, uint32_t, uint32_t) { return false; }
+bool X11MenuWindow::register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) {
+  return hotkeys_.register_hotkey(id, modifiers, key);
+}
 
-void X11MenuWindow::unregister_hotkey(int32_t) {}
+void X11MenuWindow::unregister_hotkey(int32_t id) { hotkeys_.unregister_hotkey(id); }
 
 void X11MenuWindow::add_tray_icon() {}
 
@@ -198,7 +200,7 @@ void X11MenuWindow::remove_tray_icon() {}
 
 bool X11MenuWindow::tray_icon_shown() const { return false; }
 
-void X11MenuWindow::pump() {}
+void X11MenuWindow::pump() { hotkeys_.pump(); }
 
 void X11MenuWindow::on_key(GLFWwindow*, int, int scancode, int action, int mods) {
   if (action == GLFW_RELEASE) return;
