@@ -194,13 +194,16 @@ bool X11MenuWindow::register_hotkey(int32_t id, uint32_t modifiers, uint32_t key
 
 void X11MenuWindow::unregister_hotkey(int32_t id) { hotkeys_.unregister_hotkey(id); }
 
-void X11MenuWindow::add_tray_icon() {}
+void X11MenuWindow::add_tray_icon() { tray_.add(); }
 
-void X11MenuWindow::remove_tray_icon() {}
+void X11MenuWindow::remove_tray_icon() { tray_.remove(); }
 
-bool X11MenuWindow::tray_icon_shown() const { return false; }
+bool X11MenuWindow::tray_icon_shown() const { return tray_.shown(); }
 
-void X11MenuWindow::pump() { hotkeys_.pump(); }
+void X11MenuWindow::pump() {
+  hotkeys_.pump();
+  tray_.pump();
+}
 
 void X11MenuWindow::on_key(GLFWwindow*, int, int scancode, int action, int mods) {
   if (action == GLFW_RELEASE) return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/x11/hotkeys.h"
+#include "platform/x11/tray.h"
 #include "platform/x11/x11_platform.h"
 
 namespace plinq::platform::x11 {
@@ -48,6 +49,7 @@ class X11MenuWindow final : public MenuWindow {
   GLFWwindow* window_ = nullptr;
   double wheel_rest_ = 0.0;
   HotkeyGrabs hotkeys_;
+  Tray tray_;
 };
 
 }  // namespace plinq::platform::x11
