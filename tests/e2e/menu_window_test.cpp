@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "e2e/x_probe.h"
 #include "e2e/xvfb.h"
@@ -30,8 +33,9 @@ bool has(const std::vector<std::string>& list, const std::string& item) {
 
 class MenuWindowTest : public ::testing::Test {
  protected:
+  // Once per process: the hot-key cases share the window.
   static void SetUpTestSuite() {
-    if (!e2e::start_xvfb(W, H) || !e2e::start_window_manager()) return;
+    if (system != nullptr || !e2e::start_xvfb(W, H) || !e2e::start_window_manager()) return;
     probe = new e2e::XProbe();
     system = platform::create_platform().release();
     menu = system->create_menu_window(START, "quorbel").release();
@@ -208,6 +212,81 @@ TEST_F(MenuWindowTest, TheWindowManagersCloseOnlyAsksTheMenu) {
   EXPECT_TRUE(drain_until([] { return MENU_CLOSE_REQUEST.load(); }));
   EXPECT_TRUE(system->drain_messages());
   EXPECT_EQ(probe->mapped_state(id), static_cast<unsigned>(IsViewable));
+}
+
+// Another program that owns the clipboard, on a connection and thread of its own: it answers
+// requests for UTF8_STRING with `text`, or never answers when `silent`.
+class ClipboardOwner {
+ public:
+  ClipboardOwner(std::string text, bool silent)
+      : text_(std::move(text)), silent_(silent), display_(XOpenDisplay(nullptr)) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+    XSync(display_, False);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ClipboardOwner() {
+    stop_ = true;
+    thread_.join();
+    XCloseDisplay(display_);
+  }
+
+ private:
+  void serve() {
+    Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    while (!stop_) {
+      while (XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (e.type != SelectionRequest || silent_) continue;
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (r.target == utf8) {
+          XChangeProperty(display_, r.requestor, r.property, utf8, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(text_.data()),
+                          static_cast<int>(text_.size()));
+          reply.xselection.property = r.property;
+        }
+        XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
+        XFlush(display_);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  std::string text_;
+  bool silent_;
+  Display* display_;
+  Window window_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(MenuWindowTest, ClipboardTextArrivesAsUtf16Units) {
+  {
+    // Cyrillic, a character outside the BMP (two units), and a malformed byte.
+    ClipboardOwner owner("код AB12 \xF0\x9F\x98\x80 \xFF", false);
+    EXPECT_EQ(menu->clipboard_text(), u"код AB12 \U0001F600 \uFFFD");
+  }
+  {
+    ClipboardOwner owner(std::string("AB\0CD", 5), false);
+    EXPECT_EQ(menu->clipboard_text(), u"AB");
+  }
+  {
+    // A hung owner costs a moment, not the program.
+    ClipboardOwner owner("never sent", true);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(menu->clipboard_text(), u"");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+  // No owner at all (the last one went away).
+  EXPECT_EQ(menu->clipboard_text(), u"");
 }
 
 // Global hot keys: grabs on the root, seen whatever window has the focus.

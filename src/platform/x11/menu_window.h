@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/x11/clipboard.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/tray.h"
 #include "platform/x11/x11_platform.h"
@@ -50,6 +51,7 @@ class X11MenuWindow final : public MenuWindow {
   double wheel_rest_ = 0.0;
   HotkeyGrabs hotkeys_;
   Tray tray_;
+  ClipboardReader clipboard_;
 };
 
 }  // namespace plinq::platform::x11
