@@ -88,16 +88,16 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   EXPECT_EQ(lit_pixels(rgb, 800, 100, 1000, 500), 0) << "nothing far from the frame, see " << png;
 
   // Drag the frame from its middle 200 pixels right and 200 up, as a mouse would.
-  probe.fake_motion(136, 944);
+  probe.warp_pointer(136, 944);
   std::this_thread::sleep_for(150ms);
-  probe.fake_left_button(true);
+  probe.fake_button(1, true);
   std::this_thread::sleep_for(150ms);
   for (int i = 1; i <= 10; ++i) {
-    probe.fake_motion(136 + 20 * i, 944 - 20 * i);
+    probe.warp_pointer(136 + 20 * i, 944 - 20 * i);
     std::this_thread::sleep_for(50ms);
   }
   std::this_thread::sleep_for(150ms);
-  probe.fake_left_button(false);
+  probe.fake_button(1, false);
   std::this_thread::sleep_for(150ms);
   probe.send_key(window, XK_Return);
 

@@ -201,18 +201,6 @@ void XProbe::warp_pointer(int x, int y) {
   XSync(d, False);
 }
 
-void XProbe::fake_motion(int x, int y) {
-  Display* d = dpy(display_);
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-  XSync(d, False);
-}
-
-void XProbe::fake_left_button(bool down) {
-  Display* d = dpy(display_);
-  XTestFakeButtonEvent(d, 1, down ? True : False, CurrentTime);
-  XSync(d, False);
-}
-
 unsigned long XProbe::focused_window() {
   Window focus = None;
   int revert = 0;

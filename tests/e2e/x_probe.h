@@ -32,10 +32,6 @@ class XProbe {
   // How many times the window's contents were replaced within `seconds` (one per present).
   int count_presents(unsigned long window, double seconds);
   void warp_pointer(int x, int y);
-  // Synthetic pointer input through XTest, as a real mouse gives it: the server's pointer moves
-  // to a root point, and button 1 goes down or up there.
-  void fake_motion(int x, int y);
-  void fake_left_button(bool down);
   unsigned long focused_window();
   void sync();
 
