@@ -31,10 +31,49 @@ std::string event(const Json& snap, std::string_view end = "\n\n") {
   return "data: " + dump_json(Json{{"snap", snap}}) + std::string(end);
 }
 
+Json with(Json snap, const Json& extra) {
+  merge_json(snap, extra);
+  return snap;
+}
+
+// One match in three snapshots that between them raise every kind of card (teleport, charge,
+// smoke, scan, wisdom capture and pickup, Roshan hit and kill, aegis, dodger without control,
+// unsafe features), with units, an own hero and the dodge feed in both of its forms.
+std::string match_events() {
+  const Json rosh_attackers = Json::array({{{"n", "npc_dota_hero_lion"}, {"tm", 3}}, {{"n", "lina"}, {"tm", 2}}});
+  Json first = with(demo_snapshot(200), {
+      {"gs", 7}, {"us", 1}, {"turbo", 1}, {"hh", "npc_dota_hero_lina"}, {"dg", {{"lina", 0}}},
+      {"df", {{"lina", {{"r", Json::array({{{"h", "antimage"}, {"s", Json::array({{{"id", "antimage_blink"}, {"n", "Blink"}}})}}})},
+                        {"n", {{"item_blink", "Blink Dagger"}}}}},
+              {"axe", Json::array({{{"h", "axe"}, {"s", Json::array({{{"id", "axe_berserkers_call"}}})}}})}}},
+      {"rosh", {{"a", 1}, {"hp", 6000}, {"mhp", 6000}, {"ht", 199}, {"atk", rosh_attackers}}},
+      {"charge", {{"n", "npc_dota_hero_spirit_breaker"}, {"tg", "npc_dota_hero_lina"}, {"st", 199}, {"x", -2000},
+                  {"y", 1000}, {"pt", 199.5}, {"spd", 600}, {"tx", 1500}, {"ty", -800}, {"demo", 1}}},
+      {"rp", Json::array({{{"k", 8}, {"t", 199.5}, {"by", "npc_dota_hero_lion"}, {"x", -3000}}})},
+      {"wis", Json::array({{{"s", "no"}, {"cap", "npc_dota_hero_lion"}, {"cs", 199}, {"x", 5000}, {"y", 0}}})},
+      {"cl", Json::array({{{"n", "npc_dota_hero_lion"}, {"tm", 3}, {"a", 1}, {"v", 1}, {"x", 100}, {"y", 200}}})}});
+  first["h"].push_back({{"n", "npc_dota_hero_lina"}, {"tm", 2}, {"sl", 5}, {"a", 1}, {"v", 1}, {"x", -500}, {"y", -500}});
+  Json second = with(demo_snapshot(201.5), {
+      {"gs", 7}, {"us", 1},
+      {"rosh", {{"a", 1}, {"hp", 4800}, {"mhp", 6000}, {"ht", 201}, {"atk", rosh_attackers}}},
+      {"charge", {{"n", "npc_dota_hero_spirit_breaker"}, {"tg", "lina"}, {"st", 199}, {"x", -1000}, {"y", 500},
+                  {"pt", 201}, {"spd", 650}, {"tx", 1400}, {"ty", -700}}},
+      {"scans", Json::array({{{"t", 201}}, {{"t", 201.2}, {"x", 10}, {"y", 20}, {"al", 1}}})},
+      {"smoke", Json::array({{{"st", 201}, {"x", 0}, {"y", 0}, {"id", "lion"}}, {{"st", 200}, {"broken", true}}})},
+      {"tp", Json::array({{{"n", "npc_dota_hero_axe"}, {"st", 200}, {"d", 3}, {"fx", 0}, {"fy", 0}, {"tx", 500},
+                           {"ty", 500}, {"e", 202}}})}});
+  Json third = with(demo_snapshot(203), {
+      {"gs", 7.0}, {"rosh", {{"a", 0}, {"hp", 0}, {"mhp", 6000}}}, {"rk", 202.5}, {"ak", 202.8},
+      {"ah", "npc_dota_hero_lion"}, {"ae", 502.8},
+      {"tp", Json::array({{{"n", "npc_dota_hero_axe"}, {"st", 200}, {"c", 1}}})}});
+  return event(first) + event(second) + event(third);
+}
+
 void stream_seeds() {
   for (double t : {30.0, 95.5, 401.25}) seed("stream", "demo-" + std::to_string(int(t)), event(demo_snapshot(t)));
   for (const char* page : {"fog", "tp", "smoke", "scan", "wards", "lotus", "wis", "charge", "timers"})
     seed("stream", std::string("preview-") + page, event(preview_snapshot(page, 12.5, 90)));
+  seed("stream", "match-events", match_events());
   // One reply as a service sends it over time: a comment, no match, a match in two snapshots
   // (the second with Windows line ends), then the match over.
   seed("stream", "reply",

@@ -1,8 +1,9 @@
 // A watch-stream reply: the bytes arrive in chunks of random sizes (drawn from the input itself),
 // go through the line splitter and the stream's line reader into accept_snapshot, and every new
 // snapshot is applied to a live scene and drawn for a few frames on a headless Dear ImGui
-// context with an advancing clock, as the frame loop does. The splitter must cut the same lines
-// whatever the chunks.
+// context with an advancing clock, as the frame loop does, and read as the dodge page reads it.
+// The splitter must cut the same lines whatever the chunks, and no vertex may be non-finite.
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "data/stream.h"
 #include "fuzz_support.h"
 #include "gfx/texture_store.h"
+#include "menu/dodge/model.h"
 #include "scene/scene.h"
 #include "support/imgui_harness.h"
 #include "support/texture_fixtures.h"
@@ -48,8 +50,19 @@ struct Fixture {
   testing::ImguiHarness imgui{1920, 1080};
   ReadingDevice device;
   std::unique_ptr<TextureStore> store;
-  SettingsStore settings = SettingsStore::preview(default_settings());
+  // The defaults with the dodger switched on for a hero, as the dodge page leaves them.
+  const Json defaults = [] {
+    Json d = default_settings();
+    merge_json(d, {{"dodge", {{"on", true}, {"hero", "lina"}}}});
+    return d;
+  }();
+  std::string ally_escape;  // an escape the dodge page offers to teammates
   size_t inputs = 0;
+
+  Fixture() {
+    for (const Json& e : DODGE_TABLES->escapes)
+      if (is_ally(snap_text(e, "id"))) ally_escape = snap_text(e, "id");
+  }
 
   void renew_store() {
     store = std::make_unique<TextureStore>(IconSource{"fuzz:/"});
@@ -125,15 +138,40 @@ Cut cut(const std::vector<std::string_view>& chunks) {
   return c;
 }
 
-// The live part: program clock, stream state, scene and the snapshot last applied.
+// What the dodge page reads of a snapshot: the match id, the teammates, the feed for every hero
+// it names and each feed entry's escapes.
+void read_as_dodge_page(const Snapshot& snap, SettingsStore& settings, DodgeSync& sync, const Fixture& fx) {
+  sync.apply_match_id(settings, &snap);
+  match_heroes(&snap);
+  save_targets(&snap, fx.ally_escape, settings);
+  const Json& df = snap_member(snap, "df");
+  if (!df.is_object()) return;
+  size_t heroes = 0;
+  for (auto it = df.begin(); it != df.end() && heroes++ < 8; ++it) {
+    DodgeFeed feed = dodge_feed(&snap, it.key());
+    for (const Json& row : feed.rows) {
+      for (const Json& spell : snap_array(row, "s")) {
+        spell_is_dodged(spell, settings);
+        escape_order(spell, settings);
+        ability_icon_name(spell);
+        display_name(snap_text(spell, "id"));
+      }
+    }
+  }
+}
+
+// The live part: program clock, stream state, settings, scene, the dodge sync and the snapshot
+// last applied.
 struct Live {
   Fixture& fx;
   double now = 1000.0;
   StreamState state;
+  SettingsStore settings;
   Scene scene;
+  DodgeSync dodge;
   SnapshotRef applied;
 
-  explicit Live(Fixture& f) : fx(f) {
+  explicit Live(Fixture& f) : fx(f), settings(SettingsStore::preview(f.defaults)) {
     scene.clock = [this] { return now; };
   }
 
@@ -156,14 +194,18 @@ struct Live {
     if (taken.snapshot) {
       const double ts = now + taken.clock_offset;
       if (taken.snapshot != applied) {
-        scene.update(*taken.snapshot, fx.settings, ts);
+        read_as_dodge_page(*taken.snapshot, settings, dodge, fx);
+        scene.update(*taken.snapshot, settings, ts);
         applied = taken.snapshot;
       }
       DrawCtx ctx{.draw_list = list, .textures = *fx.store, .renderer = fx.device, .scene = scene,
-                  .settings = fx.settings, .scale = 1, .width = 1920, .height = 1080, .alpha = 1};
+                  .settings = settings, .scale = 1, .width = 1920, .height = 1080, .alpha = 1};
       Scene::draw(ctx, *taken.snapshot, ts, 1.0f);
     }
-    fx.imgui.end_frame();
+    ImDrawData* drawn = fx.imgui.end_frame();
+    for (const ImDrawList* l : drawn->CmdLists)
+      for (const ImDrawVert& v : l->VtxBuffer)
+        fuzz::check(std::isfinite(v.pos.x) && std::isfinite(v.pos.y), "a vertex is not finite");
   }
 };
 
