@@ -73,7 +73,7 @@ void BM_MenuFrame(benchmark::State& state) {
       1.0f);
   menu->updater = std::make_unique<BenchUpdate>(state.range(0) != 0);
   SettingsStore settings = SettingsStore::preview(default_settings());
-  uint64_t allocations = 0, vertices = 0;
+  bench::FrameTotals totals;
 
   auto run_frame = [&](bool timed) -> double {
     t += std::chrono::microseconds(16667);
@@ -83,17 +83,12 @@ void BM_MenuFrame(benchmark::State& state) {
     menu->frame(settings, "Нет связи", main_ctx, nullptr);
     const auto end = std::chrono::steady_clock::now();
     if (timed) {
-      allocations += bench::heap_allocations() - before;
-      vertices += static_cast<uint64_t>(menu->draw_list->VtxBuffer.Size);
+      totals.allocations += bench::heap_allocations() - before;
+      totals.vertices += static_cast<uint64_t>(menu->draw_list->VtxBuffer.Size);
     }
     return std::chrono::duration<double>(end - start).count();
   };
-  for (int i = 0; i < 600; ++i) run_frame(false);
-  for (auto _ : state) state.SetIterationTime(run_frame(true));
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["vertices/frame"] =
-      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
+  bench::time_frames(state, totals, run_frame);
   menu.reset();
   ImGui::DestroyContext(main_ctx);
 }
