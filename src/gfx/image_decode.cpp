@@ -8,9 +8,30 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 8192
-#include <stb_image.h>
-
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
+
+namespace plinq {
+namespace {
+
+// How large a buffer the decoder may grow to while it decodes the picture at hand (this thread's).
+thread_local size_t GROWTH_CAP = 0;
+
+void* capped_realloc(void* p, size_t size) { return size > GROWTH_CAP ? nullptr : std::realloc(p, size); }
+
+}  // namespace
+}  // namespace plinq
+
+// Zeroed allocations: the decoder reads parts of its state that a broken file never sets, and
+// what it decodes then must not depend on whatever the heap held before. Growing a buffer (the
+// PNG's compressed data, what it inflates to) is held to GROWTH_CAP: the decoder trusts a chunk's
+// stated length and inflates as far as the data goes, so a small file could otherwise take
+// gigabytes. It takes a failed growth as a broken file.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(p, size) plinq::capped_realloc(p, size)
+#define STBI_FREE(p) std::free(p)
+#include <stb_image.h>
 
 #include "gfx/image.h"
 
@@ -20,12 +41,16 @@ static_assert(STBI_MAX_DIMENSIONS == IMAGE_MAX_SIDE);
 
 namespace {
 
-// The JPEG decoder fills its Huffman tables from a table's code counts without checking that
-// they add up to at most 256, and writes past the tables when they do not. So every table it
-// could read is checked first, looking for markers where it looks: between segments (past junk
-// and fill bytes) and where a scan's coded data ends.
+// stb_image's JPEG decoder trusts its Huffman tables: it fills one from the table's code counts
+// without checking that they add up to at most 256 (and writes past the table when they do not),
+// and a scan may name a table no segment defined, which it then reads from uninitialised memory
+// (and indexes out of bounds with what it finds there). So every table it could read is checked
+// first, looking for markers where it looks: between segments (past junk and fill bytes) and
+// where a scan's coded data ends.
 bool jpeg_tables_sound(std::string_view bytes) {
   auto at = [&](size_t i) -> unsigned { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0; };
+  unsigned defined[2] = {0, 0};  // a bit per table id, for the DC and the AC tables
+  bool progressive = false, framed = false;
   size_t i = 0;
   while (i < bytes.size()) {
     while (i < bytes.size() && at(i) != 0xFF) ++i;
@@ -42,7 +67,22 @@ bool jpeg_tables_sound(std::string_view bytes) {
         size_t codes = 0;
         for (size_t k = 1; k <= 16; ++k) codes += at(t + k);
         if (codes > 256) return false;
+        defined[kind >> 4] |= 1u << (kind & 15);
         t += 17 + codes;
+      }
+    } else if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
+      framed = true;
+      progressive = marker == 0xC2;
+    } else if (marker == 0xDA) {
+      // Which tables the scan decodes with: both in a sequential frame; in a progressive one the
+      // DC table for a first DC scan (refining DC reads plain bits) and the AC table otherwise.
+      unsigned components = at(i + 2);
+      size_t after = i + 3 + 2 * size_t{components};
+      bool dc_scan = at(after) == 0, first = at(after + 2) >> 4 == 0;
+      for (unsigned c = 0; c < components; ++c) {
+        unsigned tables = at(i + 4 + 2 * size_t{c});
+        bool dc = !progressive || (dc_scan && first), ac = !progressive || !dc_scan;
+        if ((dc && !((defined[0] >> (tables >> 4)) & 1)) || (ac && !((defined[1] >> (tables & 15)) & 1))) return false;
       }
     }
     i = end;
@@ -74,7 +114,12 @@ std::optional<RgbaImage> decode_image(std::string_view bytes) {
   if (!stbi_info_from_memory(data, len, &w, &h, &n)) return std::nullopt;
   if (w <= 0 || h <= 0 || w > static_cast<int>(IMAGE_MAX_SIDE) || h > static_cast<int>(IMAGE_MAX_SIDE))
     return std::nullopt;
+  // No honest file needs more than twice its own size for its compressed data, nor more than
+  // twice the largest the picture can inflate to (16-bit RGBA, a filter byte a row, the
+  // interlace passes' own rows).
+  GROWTH_CAP = 2 * (bytes.size() + (size_t{8} * static_cast<size_t>(w) + 2) * static_cast<size_t>(h)) + 65536;
   stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &n, 4);
+  GROWTH_CAP = 0;
   if (px == nullptr) return std::nullopt;
   RgbaImage img{static_cast<uint32_t>(w), static_cast<uint32_t>(h), {}};
   img.pixels.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);

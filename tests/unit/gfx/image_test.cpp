@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "unit/gfx/image_fixtures.h"
 
@@ -202,6 +204,40 @@ TEST(Decode, RefusesHuffmanTablesWithMoreThan256Codes) {
       jpg.substr(0, end) + "\x12\x34" + overfull_huffman_table() + jpg.substr(end),  // behind junk
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_FALSE(decode_image(cases[i])) << "case " << i;
+}
+
+TEST(Decode, RefusesScansNamingHuffmanTablesNeverDefined) {
+  const std::string jpg = encode_jpg(16, 8, solid(16, 8, 200, 40, 10));
+  const size_t scan = jpg.find("\xff\xda");
+  ASSERT_NE(scan, std::string::npos);
+  const size_t first_tables = scan + 6;  // marker, length, component count, first component's id
+  ASSERT_EQ(jpg[first_tables], '\x00') << "the luminance uses DC and AC table 0";
+  for (char tables : {'\x02', '\x30'}) {  // AC table 2, DC table 3: no segment defines them
+    std::string undefined = jpg;
+    undefined[first_tables] = tables;
+    EXPECT_FALSE(decode_image(undefined)) << int(tables);
+  }
+
+  // A progressive picture defines its tables scan by scan, and its first DC scan names an AC
+  // table that does not exist yet: it must still decode.
+  std::ifstream in(PLINQ_SOURCE_DIR "/tests/unit/gfx/progressive.jpg", std::ios::binary);
+  std::string progressive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(progressive.find("\xff\xc2"), std::string::npos);
+  auto img = decode_image(progressive);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 24u);
+  EXPECT_EQ(img->height, 16u);
+}
+
+TEST(Decode, RefusesPngsWhoseDataInflatesFarPastThePicture) {
+  // A 1024 x 1024 black picture's data under a header that says 1 x 1: it inflates to 4 MiB for
+  // a picture of 5 bytes.
+  std::string png = encode_png(1024, 1024, solid(1024, 1024, 0, 0, 0, 0));
+  const size_t header = png.find("IHDR") + 4;
+  ASSERT_NE(header, std::string::npos + 4);
+  png.replace(header, 8, std::string("\0\0\0\1\0\0\0\1", 8));
+  EXPECT_FALSE(decode_image(png));
+  EXPECT_TRUE(decode_image(encode_png(1024, 1024, solid(1024, 1024, 0, 0, 0, 0)))) << "the honest file decodes";
 }
 
 TEST(MapImage, SendsOneSquareCopy) {
