@@ -8,9 +8,11 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 8192
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 namespace plinq {
 namespace {
@@ -41,16 +43,19 @@ static_assert(STBI_MAX_DIMENSIONS == IMAGE_MAX_SIDE);
 
 namespace {
 
-// stb_image's JPEG decoder trusts its Huffman tables: it fills one from the table's code counts
-// without checking that they add up to at most 256 (and writes past the table when they do not),
-// and a scan may name a table no segment defined, which it then reads from uninitialised memory
-// (and indexes out of bounds with what it finds there). So every table it could read is checked
-// first, looking for markers where it looks: between segments (past junk and fill bytes) and
-// where a scan's coded data ends.
-bool jpeg_tables_sound(std::string_view bytes) {
+// What stb_image's JPEG decoder trusts, checked first, looking for markers where it looks:
+// between segments (past junk and fill bytes) and where a scan's coded data ends.
+// - A Huffman table's 16 code counts add up to at most 256; it fills its arrays from them and
+//   writes past them when they do not.
+// - A scan names only tables some segment defined; it reads an undefined one from memory nobody
+//   wrote and indexes its arrays with what it finds there.
+// - In a sequential frame each component is in one scan only; it decodes the whole picture again
+//   for every scan, so a few hundred bytes of repeated scans kept it busy for seconds.
+bool jpeg_sound(std::string_view bytes) {
   auto at = [&](size_t i) -> unsigned { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0; };
   unsigned defined[2] = {0, 0};  // a bit per table id, for the DC and the AC tables
   bool progressive = false, framed = false;
+  std::array<bool, 256> scanned{};  // by component id
   size_t i = 0;
   while (i < bytes.size()) {
     while (i < bytes.size() && at(i) != 0xFF) ++i;
@@ -80,7 +85,8 @@ bool jpeg_tables_sound(std::string_view bytes) {
       size_t after = i + 3 + 2 * size_t{components};
       bool dc_scan = at(after) == 0, first = at(after + 2) >> 4 == 0;
       for (unsigned c = 0; c < components; ++c) {
-        unsigned tables = at(i + 4 + 2 * size_t{c});
+        unsigned id = at(i + 3 + 2 * size_t{c}), tables = at(i + 4 + 2 * size_t{c});
+        if (!progressive && std::exchange(scanned[id], true)) return false;
         bool dc = !progressive || (dc_scan && first), ac = !progressive || !dc_scan;
         if ((dc && !((defined[0] >> (tables >> 4)) & 1)) || (ac && !((defined[1] >> (tables & 15)) & 1))) return false;
       }
@@ -106,7 +112,7 @@ bool jpeg_tables_sound(std::string_view bytes) {
 
 std::optional<RgbaImage> decode_image(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
-  if (static_cast<unsigned char>(bytes[0]) == 0xFF && !jpeg_tables_sound(bytes)) return std::nullopt;
+  if (static_cast<unsigned char>(bytes[0]) == 0xFF && !jpeg_sound(bytes)) return std::nullopt;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, n = 0;

@@ -229,6 +229,15 @@ TEST(Decode, RefusesScansNamingHuffmanTablesNeverDefined) {
   EXPECT_EQ(img->height, 16u);
 }
 
+TEST(Decode, RefusesASequentialPictureThatScansAComponentTwice) {
+  // The decoder would decode the whole picture once for every repeated scan.
+  const std::string jpg = encode_jpg(16, 8, solid(16, 8, 200, 40, 10));
+  const size_t scan = jpg.find("\xff\xda"), end = jpg.rfind("\xff\xd9");
+  ASSERT_NE(scan, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_FALSE(decode_image(jpg.substr(0, end) + jpg.substr(scan, end - scan) + jpg.substr(end)));
+}
+
 TEST(Decode, RefusesPngsWhoseDataInflatesFarPastThePicture) {
   // A 1024 x 1024 black picture's data under a header that says 1 x 1: it inflates to 4 MiB for
   // a picture of 5 bytes.
