@@ -180,7 +180,8 @@ class MenuProgramTest : public ::testing::Test {
 
 TEST_F(MenuProgramTest, ShowsTheLoadingScreenThenTheMenu) {
   SilentPort assets;
-  start("{}", {"PLINQ_ASSET_BASE=" + assets.base()});
+  // With a code stored, no code dialog covers the middle once loading is over.
+  start(R"({"code":"ABC123"})", {"PLINQ_ASSET_BASE=" + assets.base()});
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(loop_running()) << "the frame loop waits for the loading screen";
   MenuShot loading = shot();
@@ -190,7 +191,9 @@ TEST_F(MenuProgramTest, ShowsTheLoadingScreenThenTheMenu) {
   wait_for_loop();  // the pictures' 20 s are up
   std::this_thread::sleep_for(1s);
   MenuShot running = shot();
-  EXPECT_EQ(running.count(440, 284, 80, 20, light), 0) << "the loading screen has faded";
+  // The first page's title stands where the loading screen drew nothing.
+  EXPECT_EQ(loading.count(252, 56, 130, 20, light), 0) << "no page while loading";
+  EXPECT_GT(running.count(252, 56, 130, 20, light), 40) << "the loading screen has given way to the first page";
   EXPECT_GT(running.count(14, 10, 60, 16, light), 40) << "the title bar stays";
 }
 
