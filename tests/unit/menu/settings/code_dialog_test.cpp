@@ -2,6 +2,8 @@
 // thread that keeps each job so the test answers it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "text/text.h"
 #include "unit/menu/pages/page_driver.h"
 
@@ -188,6 +190,23 @@ TEST(CodeDialog, ACheckThatNeverAnswersKeepsTheSlotsPulsing) {
   d.h.passes(3);
   EXPECT_TRUE(d.dialog().reply);
   EXPECT_TRUE(d.dialog().fade.opening);
+}
+
+TEST(CodeDialog, ContourLinesStayBelowTheTitleBarAndClearOfTheMiddle) {
+  testing::MenuHarness h;
+  h.widget_frame(0, 0);
+  h.menu->code_contours(1);
+  const std::vector<testing::Shape> lines = testing::untextured_shapes(*h.menu->draw_list);
+  ASSERT_GT(lines.size(), 50u);
+  for (const testing::Shape& l : lines) {
+    const float x = (l.min.x + l.max.x) / 2, y = (l.min.y + l.max.y) / 2 - 36;
+    const float dx = (x - 480) / 350, dy = (y - 282) / 220;
+    EXPECT_GE(std::sqrt(dx * dx + dy * dy), 0.6f) << x << ", " << y << ": inside the faded middle";
+    EXPECT_GE(l.min.y, 34.0f);
+    EXPECT_LE(l.max.x, 962.0f);  // the window edge and the line's soft fringe
+    const uint32_t a = testing::alpha_of(l.colour);
+    EXPECT_TRUE(a <= 128) << a;
+  }
 }
 
 }  // namespace
