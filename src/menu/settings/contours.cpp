@@ -74,6 +74,10 @@ void Menu::code_contours(float e) {
   }
 
   const float s = scale;
+  // A thousand faint one-pixel segments look the same without their soft fringe, which would
+  // triple what the renderer draws each frame.
+  const ImDrawListFlags saved_flags = draw_list->Flags;
+  draw_list->Flags &= ~ImDrawListFlags_AntiAliasedLines;
   for (int level = -3; level <= 3; ++level) {
     const float L = static_cast<float>(level);
     const uint32_t rgb = level == 0 ? 0xE07F4F : 0x9B928E;
@@ -98,6 +102,7 @@ void Menu::code_contours(float e) {
       }
     }
   }
+  draw_list->Flags = saved_flags;
 }
 
 }  // namespace plinq
