@@ -348,8 +348,9 @@ class Menu {
   // The typed value of the slider being edited: its characters, and the commit on Enter,
   // Escape or a press elsewhere.
   void type_slider_value(const SettingRow& row, SettingsStore& settings, bool pressed_elsewhere);
-  // A 30 px card with the current choice and a chevron; a click opens the option list.
-  void choice_control(std::string_view key, std::string_view shown, float size, std::vector<ChoiceOption> options,
+  // A 30 px card with the current choice and a chevron; a click opens the option list with a
+  // copy of the options.
+  void choice_control(std::string_view key, std::string_view shown, float size, std::span<const ChoiceOption> options,
                       bool numeric, float x, float y, float w, float dt);
   // The settings page's hand-laid layout from y; y + 346 is where it ends.
   void settings_page(SettingsStore& settings, float y, float dt);
@@ -448,6 +449,8 @@ class Menu {
   std::optional<std::pair<std::string, std::string>> slider_edit;   // key and typed text
   std::optional<std::pair<std::string, std::string>> bind_capture;  // bind id and its message
   float nav_highlight_y = 0, nav_highlight_target = 0;
+  // Each page's description as wrapped to its width, made when the page is first shown.
+  std::vector<std::optional<std::vector<std::string>>> description_lines;
   // Starts a code check on its own thread; tests put a stand-in here.
   std::function<void(CodeCheckJob)> start_code_check = spawn_check_code;
 

@@ -80,7 +80,9 @@ void Menu::page_content(SettingsStore& settings, float dt) {
 
   // 6. Description.
   float y = y0 + 27;
-  for (const std::string& line : wrap_lines(FONT_TEXT, p.description, 13, W)) {
+  if (description_lines.size() != pages.size()) description_lines.resize(pages.size());
+  if (!description_lines[page]) description_lines[page] = wrap_lines(FONT_TEXT, p.description, 13, W);
+  for (const std::string& line : *description_lines[page]) {
     label(FONT_TEXT, line, 13, 0x9B928E, 0, CONTENT_X, y + 9);
     y += 18;
   }

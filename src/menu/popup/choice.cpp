@@ -29,8 +29,8 @@ int64_t option_integer(std::string_view text) {
 
 }  // namespace
 
-void Menu::choice_control(std::string_view key, std::string_view shown, float size, std::vector<ChoiceOption> options,
-                          bool numeric, float x, float y, float w, float dt) {
+void Menu::choice_control(std::string_view key, std::string_view shown, float size,
+                          std::span<const ChoiceOption> options, bool numeric, float x, float y, float w, float dt) {
   const bool hovered = inside(x, y, w, 30);
   hover_card(key, x, y, w, 30, hovered, dt);
   label(FONT_TEXT, shown, size, 0xEDEAE9, 0, x + 9, y + 15);
@@ -45,7 +45,8 @@ void Menu::choice_control(std::string_view key, std::string_view shown, float si
 
   // The list is right-aligned with the control, 2 px below it.
   if (hovered && clicked)
-    push_popup(Popup{std::string(key), x + w - LIST_W, y + 32, ChoiceList{std::move(options), numeric}});
+    push_popup(Popup{std::string(key), x + w - LIST_W, y + 32,
+                     ChoiceList{std::vector<ChoiceOption>(options.begin(), options.end()), numeric}});
 }
 
 bool Menu::choice_list(const Popup& p, const ChoiceList& list, SettingsStore& settings, bool act, float px, float py,

@@ -72,11 +72,11 @@ void Menu::settings_page(SettingsStore& settings, float Y, float dt) {
   setting_row(rows.show, settings, RIGHT, Y1, RIGHT_W, false, dt);
   label(FONT_TEXT, "Монитор", 13, 0xEDEAE9, 0, RIGHT, Y1 + 60);
   const std::vector<platform::MonitorRect> monitors = collect_monitor(*platform);
-  std::vector<ChoiceOption> options = monitor_choices(monitors);
+  const std::vector<ChoiceOption> options = monitor_choices(monitors);
   size_t index = saturate<size_t>(std::trunc(settings.get_number("monitor", 0)));
   if (index >= options.size()) index = 0;
   const std::string shown = options.empty() ? std::string() : options[index].label;
-  choice_control("monitor", shown, 14, std::move(options), true, 792, Y1 + 45, 148, dt);
+  choice_control("monitor", shown, 14, options, true, 792, Y1 + 45, 148, dt);
   separator(RIGHT, RIGHT_END, Y1 + 79);
   setting_row(rows.placement, settings, RIGHT, Y1 + 80, RIGHT_W, false, dt);
   setting_row(rows.opacity, settings, RIGHT, Y1 + 120, RIGHT_W, true, dt);
