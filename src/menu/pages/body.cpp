@@ -26,6 +26,9 @@ constexpr BodyGeometry SET_GEOMETRY{960, 688, 953}, PAGE_GEOMETRY{612, 340, 605}
 }  // namespace
 
 void Menu::page_body(SettingsStore& settings, std::string_view status, float dt) {
+  // A window on its way out leaves the page too: a capture there would keep both hot keys off
+  // while nothing shows it.
+  if (bind_capture && show_request != SHOW_NONE) cancel_bind_capture();
   // Key presses matter only to a running hot-key capture; left queued they would replay into
   // the next one.
   if (!bind_capture) MENU_KEY_QUEUE.clear();

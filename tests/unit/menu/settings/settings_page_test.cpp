@@ -195,6 +195,16 @@ TEST(BindField, LeavingThePageEndsTheCaptureAndStaleKeysNeverReplay) {
   EXPECT_EQ(c.settings().get_str("binds.overlay"), "F9");
 }
 
+TEST(BindField, HidingTheWindowEndsTheCaptureSoTheHotKeysComeBack) {
+  Capture c;
+  c.menu().show_request = SHOW_HIDE;  // the close button with "onClose" = "tray"
+  c.h.pass();
+  EXPECT_FALSE(c.capturing());
+  c.h.passes(12);
+  ASSERT_FALSE(c.menu().visible);
+  EXPECT_EQ(c.h.window->hotkeys.size(), 2u) << "the menu hot key can bring the window back";
+}
+
 TEST(BindField, HotKeysPressedRightAfterANewBindingDoNothing) {
   Capture c;
   c.keys({vk::F1 + 6});
