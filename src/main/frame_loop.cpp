@@ -44,8 +44,12 @@ bool FrameLoop::pass() {
     offset = parts_.stream->clock_offset.value_or(0.0);
   }
 
-  // 5. Finished pictures from the icon workers, taken without waiting.
-  if (parts_.textures) parts_.textures->poll();
+  // 5. Finished pictures from the icon workers, taken without waiting; the shape and text
+  //    caches trimmed before anything of this frame uses them.
+  if (parts_.textures) {
+    parts_.textures->poll();
+    parts_.textures->trim_caches();
+  }
 
   // 6. While a calibration is open, its branch takes the place of step 7: pointer, keys from
   //    OVERLAY_KEY_QUEUE, wheel, the preview scene on the demo snapshot and Calib::draw; when it
