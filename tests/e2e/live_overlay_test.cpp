@@ -154,7 +154,7 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
   const std::string hostile = home + "/hostile";
   fs::create_directories(hostile);
   std::ofstream(hostile + "/hostile.json") << dump_json(testing::capped_snapshot(5000, 10));
-  std::ofstream(home + "/quorbel plinq/settings.json") << R"({"code":"HOST01"})";
+  std::ofstream(home + "/quorbel plinq/settings.json") << R"({"code":"HOST01","onClose":"tray"})";
 
   struct Run {
     int presents = 0;
@@ -175,8 +175,12 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
     e2e::XProbe probe;
     unsigned long window = probe.find_window("plinq native", 30.0);
     EXPECT_NE(window, 0u) << e2e::read_file(home + "/output.txt");
-    if (window == 0) return r;
-    std::this_thread::sleep_for(6s);  // start-up, the stream and its first snapshot, the icons
+    // The menu goes to the tray once it has loaded, leaving the overlay alone on the screen.
+    const unsigned long menu = probe.find_window("quorbel", 30.0);
+    EXPECT_NE(menu, 0u);
+    if (window == 0 || menu == 0) return r;
+    probe.send_close(menu);
+    std::this_thread::sleep_for(6s);  // the stream and its first snapshot, the icons
     r.presents = probe.count_presents(window, 2.0);
     r.rss = resident_bytes(pid);
     EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
@@ -188,10 +192,16 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
   const Run attacked = run({"--snapshots=" + hostile});
   std::printf("demo: %d presents in 2 s, %.1f MB resident; hostile snapshot: %d presents, %.1f MB\n", demo.presents,
               demo.rss / 1e6, attacked.presents, attacked.rss / 1e6);
-  // How fast a frame at the caps is drawn is the benchmark's to say (the sanitizer build draws it
-  // several times slower, and the software GL shares the machine); here the overlay must go on
-  // at a good share of its rate. Without the caps it presented 8 frames in these 2 s.
-  EXPECT_GE(attacked.presents, demo.presents / 3);
+  // An optimised build keeps its rate on a quiet machine (without the caps it presented 8 frames
+  // in these 2 s); the margin is for a machine shared with other work, since the software GL
+  // draws on the processor. The sanitizer build draws several times slower, so there it need
+  // only go on presenting.
+#if defined(__SANITIZE_ADDRESS__)
+  const int share_percent = 25;
+#else
+  const int share_percent = 50;
+#endif
+  EXPECT_GE(attacked.presents, demo.presents * share_percent / 100);
   EXPECT_GT(attacked.rss, 0u);
   EXPECT_LE(attacked.rss, 2 * demo.rss);
 }

@@ -130,7 +130,10 @@ TEST_F(ProgramTest, ASettingsPathThatCannotBeReadIsLeftAloneAndTheProgramRuns) {
     e2e::XProbe probe;
     unsigned long window = probe.find_window("plinq native", 30.0);
     ASSERT_NE(window, 0u) << e2e::read_file(output);
-    EXPECT_GE(probe.count_presents(window, 1.0), 10);
+    // The overlay presents once the menu's loading screen is over.
+    int presents = 0;
+    for (int i = 0; i < 60 && presents < 10; ++i) presents += probe.count_presents(window, 0.5);
+    EXPECT_GE(presents, 10);
     ::kill(pid, SIGTERM);
     EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
     EXPECT_EQ(fs::symlink_status(file).type(), kind);
