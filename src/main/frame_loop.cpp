@@ -45,7 +45,8 @@ bool FrameLoop::pass() {
   }
 
   // 5. Finished pictures from the icon workers, taken without waiting; the shape and text
-  //    caches trimmed before anything of this frame uses them.
+  //    caches trimmed, as the menu trims its own, before anything of this frame uses them (names
+  //    from the snapshots, and the calibration's hover fades and panel sizes, make new ones).
   if (parts_.textures) {
     parts_.textures->poll();
     parts_.textures->trim_caches();
