@@ -276,7 +276,7 @@ void SettingsStore::save(const SettingsFiles& files) {
     backup_done = true;
     if (files.exists(file)) {
       if (!files.exists(folder / BACKUP_NAME)) keep_copy(files, file, folder / BACKUP_NAME);
-      // The file we could not read would be lost to the first save: keep it for the user.
+      // A file that did not load as settings would be lost to the first save: keep it for the user.
       if (rejected_file_) keep_copy(files, file, folder / REJECTED_NAME);
     }
   }

@@ -141,7 +141,7 @@ void TextureStore::sized_texture_insert(TextureDevice& device, SizedImageKey key
 }
 
 void TextureStore::image_insert(std::string_view name, RgbaImage image) {
-  auto [it, added] = images_.try_emplace(std::string(base_image_name(name)));
+  auto it = images_.try_emplace(std::string(base_image_name(name))).first;
   if (it->second) image_bytes_ -= it->second->pixels.size();
   it->second.reset();
   // Past the budget the picture fails like a failed download.
