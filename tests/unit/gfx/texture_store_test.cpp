@@ -104,7 +104,10 @@ TEST(TextureStore, DecodedPicturesStayWithinTheBudget) {
   TextureStore store(unreachable());
   const size_t each = 512 * 512 * 4;
   const size_t fit = IMAGE_BUDGET_BYTES / each;
-  auto name = [](size_t i) { return "p" + std::to_string(i); };
+  auto name = [](size_t i) {
+    std::string n = "p";
+    return n += std::to_string(i);
+  };
   for (size_t i = 0; i < fit + 3; ++i) store.image_insert(name(i), picture(512));
   EXPECT_EQ(store.image_bytes(), fit * each);
   EXPECT_TRUE(store.image_size(name(fit - 1)));
