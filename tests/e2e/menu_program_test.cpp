@@ -120,11 +120,13 @@ class MenuProgramTest : public ::testing::Test {
   }
   // The frame loop runs once the loading screen is over: the overlay presents every frame (its
   // first map and the menu above it may count a replacement or two before).
-  bool loop_running() { return xp->count_presents(overlay, 0.25) >= 5; }
+  // Counted over a whole second: the software GL shares a busy machine, and a loaded one may run
+  // the loop at a few frames a second.
+  bool loop_running() { return xp->count_presents(overlay, 1.0) >= 5; }
   void wait_for_loop() {
-    for (int i = 0; i < 80 && !loop_running(); ++i) {
-    }
-    ASSERT_TRUE(loop_running()) << "the loading screen never ended";
+    bool running = false;
+    for (int i = 0; i < 30 && !running; ++i) running = loop_running();
+    ASSERT_TRUE(running) << "the loading screen never ended";
   }
   // The screen now, also kept as a picture under this name in the build folder to look at.
   MenuShot shot(const std::string& name = "e2e-menu") {
