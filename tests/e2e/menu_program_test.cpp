@@ -1,6 +1,8 @@
 // The real program's menu under Xvfb: the loading screen, then the menu;
 // its hot key pressed through XTest; a hot key another program holds first; closing it to quit;
-// the update pill against the devserver's mirrors. Keys and clicks go through the X server as a
+// the update pill against the devserver's mirrors; the pages: the code dialog against the
+// devserver, every page opened, a hot key captured, the calibration opened from the settings
+// page. Keys and clicks go through the X server as a
 // user's would. No window manager: one would keep the always-on-top overlay above the menu, and
 // without a compositor the overlay's transparent pixels show black over it.
 #include <gtest/gtest.h>
@@ -311,6 +313,20 @@ TEST_F(MenuProgramTest, AFreshFolderAsksForTheCodeAndOnlyAnAcceptedOneIsStored) 
       },
       15s));
   EXPECT_GT(shot().count(252, 56, 100, 20, light), 40) << "the dialog has gone: the first page's title shows";
+}
+
+TEST_F(MenuProgramTest, TheSettingsPagesPlacementButtonOpensTheCalibration) {
+  start(R"({"code":"ABC123"})");
+  wait_for_loop();
+  click(100, 542);  // "Настройки"
+  std::this_thread::sleep_for(400ms);
+  click(866, 237);  // "Настроить"
+  EXPECT_TRUE(wait_for([&] { return !xp->input_region(overlay).empty(); }, 10s)) << "the overlay takes the mouse";
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsUnmapped; }, 5s)) << "the menu makes way";
+  std::this_thread::sleep_for(500ms);
+  xp->tap_key(XK_Escape);
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsViewable; }, 10s)) << "back when it is closed";
+  EXPECT_TRUE(wait_for([&] { return xp->input_region(overlay).empty(); }, 5s)) << "click-through again";
 }
 
 TEST_F(MenuProgramTest, EveryPageOpens) {
