@@ -2,9 +2,9 @@
 // its hot key pressed through XTest; a hot key another program holds first; closing it to quit;
 // the update pill against the devserver's mirrors; the pages: the code dialog against the
 // devserver, every page opened, a hot key captured, the calibration opened from the settings
-// page. Keys and clicks go through the X server as a
-// user's would. No window manager: one would keep the always-on-top overlay above the menu, and
-// without a compositor the overlay's transparent pixels show black over it.
+// page. Keys and clicks go through the X server as a user's would. No window manager: one would
+// keep the always-on-top overlay above the menu, and without a compositor the overlay's
+// transparent pixels show black over it.
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
