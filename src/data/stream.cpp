@@ -52,7 +52,7 @@ bool run_reply(HttpClient& client, const WatchJob& job, SnapshotGraveyard& grave
       retired = true;
       return false;
     }
-    StreamLine read = read_stream_line(line);  // parsed before the lock
+    StreamLine read = read_stream_line(line);  // parsed and cut before the lock
     if (read.kind == StreamLine::ReadError) return false;  // the reply ends
     if (read.kind == StreamLine::Skip) return true;
     Json value = std::move(read.snap);
@@ -179,7 +179,9 @@ StreamLine read_stream_line(std::string_view line) {
   if (!event || !event->is_object()) return {};
   auto snap = event->find("snap");
   if (snap == event->end()) return {};
-  return {StreamLine::Snap, std::move(*snap)};
+  StreamLine read{StreamLine::Snap, std::move(*snap)};
+  bound_snapshot_lists(read.snap);  // cutting a huge list takes a while: callers do it before locking
+  return read;
 }
 
 double smoothed_clock_offset(std::optional<double> old, double raw) {

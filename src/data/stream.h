@@ -40,8 +40,8 @@ uint64_t spawn_watch_stream(std::string base, std::string code, std::shared_ptr<
 void watch_stream_thread(WatchJob job);
 
 // One line of the event stream as the watch stream reads it: invalid UTF-8 is a read error that
-// ends the reply; a "data: " line whose event object has a "snap" member carries that value; any
-// other line is skipped.
+// ends the reply; a "data: " line whose event object has a "snap" member carries that value, its
+// lists cut to their caps (bound_snapshot_lists); any other line is skipped.
 struct StreamLine {
   enum Kind { ReadError, Skip, Snap } kind = Skip;
   Json snap;  // with Snap

@@ -8,6 +8,7 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 8192
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -110,7 +111,8 @@ bool jpeg_sound(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<RgbaImage> decode_image(std::string_view bytes) {
+std::optional<RgbaImage> decode_image(std::string_view bytes, uint32_t max_side) {
+  max_side = std::min(max_side, IMAGE_MAX_SIDE);
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
   if (static_cast<unsigned char>(bytes[0]) == 0xFF && !jpeg_sound(bytes)) return std::nullopt;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
@@ -118,8 +120,7 @@ std::optional<RgbaImage> decode_image(std::string_view bytes) {
   int w = 0, h = 0, n = 0;
   // The header's size first, so an oversized picture is never allocated.
   if (!stbi_info_from_memory(data, len, &w, &h, &n)) return std::nullopt;
-  if (w <= 0 || h <= 0 || w > static_cast<int>(IMAGE_MAX_SIDE) || h > static_cast<int>(IMAGE_MAX_SIDE))
-    return std::nullopt;
+  if (w <= 0 || h <= 0 || w > static_cast<int>(max_side) || h > static_cast<int>(max_side)) return std::nullopt;
   // No honest file needs more than twice its own size for its compressed data, nor more than
   // twice the largest the picture can inflate to (16-bit RGBA, a filter byte a row, the
   // interlace passes' own rows).
