@@ -15,10 +15,11 @@ namespace plinq::e2e {
 // installed; a server that is installed but does not start fails the test.
 bool start_xvfb(int width, int height);
 
-// Starts a program with extra environment entries ("NAME=value"; "NAME=" removes NAME),
-// stdout and stderr going to `output_file`.
+// Starts a program (found on PATH when the name has no slash) with its arguments and extra
+// environment entries ("NAME=value"; "NAME=" removes NAME), stdout and stderr going to
+// `output_file`.
 pid_t spawn(const std::string& program, const std::vector<std::string>& env_changes,
-            const std::string& output_file);
+            const std::string& output_file, const std::vector<std::string>& args = {});
 
 // The raw wait status once the child ended, or none after `limit` (the child keeps running).
 std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit);

@@ -6,23 +6,24 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/env.h"
+#include "support/temp_folder.h"
+
 using namespace plinq;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "plinq-settings-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Owner-only permissions are the POSIX form; on Windows the folder under %APPDATA% is the user's.
+#ifndef _WIN32
+void expect_mode(const fs::path& p, unsigned mode) {
+  struct stat st{};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, mode) << p;
+}
+#else
+void expect_mode(const fs::path&, unsigned) {}
+#endif
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -193,8 +194,8 @@ TEST(ParseHexColor, Table) {
 
 class SettingsFile : public ::testing::Test {
  protected:
-  TempDir dir;
-  fs::path folder() const { return dir.path() / "quorbel plinq"; }
+  plinq::testing::TempFolder dir{"plinq-settings-"};
+  fs::path folder() const { return dir.path / "quorbel plinq"; }
   fs::path file() const { return folder() / "settings.json"; }
 };
 
@@ -226,9 +227,7 @@ TEST_F(SettingsFile, SaveWritesCompactPrivateFileAndBacksUpOnce) {
   EXPECT_EQ(read(folder() / "settings.before-native.json"), R"({"code":"AAAAAA"})");
   EXPECT_EQ(read(file()), dump_json(s.root));
   EXPECT_FALSE(fs::exists(folder() / "settings.tmp"));
-  struct stat st{};
-  ASSERT_EQ(::stat(file().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  expect_mode(file(), 0600);
 
   s.set("code", "CCCCCC");
   s.save();
@@ -246,9 +245,7 @@ TEST_F(SettingsFile, SaveCreatesPrivateFolder) {
   s.set("show", false);
   s.save();
   EXPECT_FALSE(fs::exists(folder() / "settings.before-native.json")) << "no file, no backup";
-  struct stat st{};
-  ASSERT_EQ(::stat(folder().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  expect_mode(folder(), 0700);
   EXPECT_FALSE(SettingsStore::load(file()).get_bool("show"));
 }
 
@@ -306,24 +303,41 @@ TEST_F(SettingsFile, NoPathNeverSaves) {
   EXPECT_FALSE(s.backup_done);
 }
 
+#ifndef _WIN32
 TEST(SettingsPath, EnvironmentOrder) {
-  auto restore = [](const char* name, const char* old) {
-    if (old) setenv(name, old, 1); else unsetenv(name);
-  };
-  const char* a = getenv("APPDATA"); std::string sa = a ? a : "";
-  const char* x = getenv("XDG_CONFIG_HOME"); std::string sx = x ? x : "";
-  const char* h = getenv("HOME"); std::string sh = h ? h : "";
-  setenv("APPDATA", "/ad", 1);
-  setenv("XDG_CONFIG_HOME", "/xdg", 1);
-  setenv("HOME", "/home/u", 1);
+  plinq::testing::EnvGuard a("APPDATA"), x("XDG_CONFIG_HOME"), h("HOME");
+  plinq::testing::set_env("APPDATA", "/ad");
+  plinq::testing::set_env("XDG_CONFIG_HOME", "/xdg");
+  plinq::testing::set_env("HOME", "/home/u");
   EXPECT_EQ(settings_path(), fs::path("/ad/quorbel plinq/settings.json"));
-  unsetenv("APPDATA");
+  plinq::testing::unset_env("APPDATA");
   EXPECT_EQ(settings_path(), fs::path("/xdg/quorbel plinq/settings.json"));
-  setenv("XDG_CONFIG_HOME", "", 1);
+  plinq::testing::set_env("XDG_CONFIG_HOME", "");
   EXPECT_EQ(settings_path(), fs::path("/home/u/.config/quorbel plinq/settings.json"));
-  unsetenv("HOME");
+  plinq::testing::unset_env("HOME");
   EXPECT_EQ(settings_path(), std::nullopt);
-  restore("APPDATA", a ? sa.c_str() : nullptr);
-  restore("XDG_CONFIG_HOME", x ? sx.c_str() : nullptr);
-  restore("HOME", h ? sh.c_str() : nullptr);
 }
+#else
+// Only APPDATA counts, read as UTF-16: a user name in Cyrillic must survive into the path.
+TEST(SettingsPath, AppDataAloneAndInFullUnicode) {
+  plinq::testing::EnvGuard a("APPDATA"), h("HOME");
+  _wputenv_s(L"APPDATA", L"C:\\Users\\\u0418\u0432\u0430\u043d\\AppData\\Roaming");
+  EXPECT_EQ(settings_path(), fs::path(L"C:\\Users\\\u0418\u0432\u0430\u043d\\AppData\\Roaming\\quorbel plinq\\settings.json"));
+  plinq::testing::unset_env("APPDATA");
+  plinq::testing::set_env("HOME", "C:\\home");
+  EXPECT_EQ(settings_path(), std::nullopt) << "no fallback to another variable";
+}
+
+// The real writer in a folder whose name is not ASCII, replacing the file by a move.
+TEST_F(SettingsFile, WideFolderNamesSaveAndLoad) {
+  const fs::path wide = dir.path / L"\u0418\u0432\u0430\u043d" / "quorbel plinq" / "settings.json";
+  SettingsStore s = SettingsStore::load(wide);
+  s.set("code", "AAAAAA");
+  s.save();
+  s.set("code", "BBBBBB");
+  s.save();
+  EXPECT_FALSE(s.dirty_since);
+  EXPECT_EQ(SettingsStore::load(wide).get_str("code"), "BBBBBB");
+  EXPECT_FALSE(fs::exists(wide.parent_path() / "settings.tmp")) << "moved over the file";
+}
+#endif
