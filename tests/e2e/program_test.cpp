@@ -37,7 +37,8 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(home);
   }
   void start(const char* program) {
-    pid = e2e::spawn(program, {"APPDATA=" + home}, output);
+    // Icons asked for where nothing listens fail at once, so the loading screen is short.
+    pid = e2e::spawn(program, {"APPDATA=" + home, "PLINQ_ASSET_BASE=http://127.0.0.1:9/assets/"}, output);
     ASSERT_GT(pid, 0);
   }
   // The exit code after a normal end, -1 otherwise (killed by a signal, or still running).
@@ -76,7 +77,10 @@ TEST_F(ProgramTest, OpensTheOverlayPacesItselfAndEndsWhenTheOverlayIsClosed) {
   EXPECT_FALSE(probe.accepts_focus(window));
 
   // Paced to the display (60 Hz when the rate is unknown, as under Xvfb): never faster, whatever
-  // a present costs, and an unpaced loop runs far faster here. Every pass presents a frame.
+  // a present costs, and an unpaced loop runs far faster here. Every pass presents a frame, once
+  // the menu's loading screen is over.
+  for (int i = 0; i < 60 && probe.count_presents(window, 0.5) == 0; ++i) {
+  }
   std::this_thread::sleep_for(500ms);
   int presents = probe.count_presents(window, 2.0);
   EXPECT_LE(presents, 150) << "presents in 2 s";

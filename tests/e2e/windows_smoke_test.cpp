@@ -112,11 +112,15 @@ TEST_F(WindowsSmoke, TheDemoMatchIsDrawnAndTheProgramEndsCleanly) {
   ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons + "' >/dev/null"),
             0);
   testing::DevServerProcess dev({"--code=WINE01", "--interval=0.1", "--mirror-version=2.0.2", "--assets=" + icons});
-  const std::string stored = R"({"code":"WINE01"})";
+  const std::string stored = R"({"code":"WINE01","onClose":"tray"})";
   std::ofstream(settings_file()) << stored;
   start(PLINQ_WINDOWS_PROGRAM, dev.program_env());
   e2e::XProbe probe;
   ASSERT_NE(probe.find_window("plinq native", 60.0), 0u) << output();
+  // The menu goes to the tray once it has loaded, leaving the overlay alone on the screen.
+  const unsigned long menu = probe.find_window("quorbel", 60.0);
+  ASSERT_NE(menu, 0u) << output();
+  probe.send_close(menu);
   std::this_thread::sleep_for(3s);  // the stream, the first cards and the icons
 
   std::string why = "no screenshot";

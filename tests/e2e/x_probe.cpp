@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
 
@@ -16,6 +17,12 @@ namespace plinq::e2e {
 namespace {
 
 Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+bool GRAB_REFUSED = false;
+int note_grab_error(Display*, XErrorEvent*) {
+  GRAB_REFUSED = true;
+  return 0;
+}
 
 unsigned long find_in(Display* d, Window at, const std::string& name) {
   char* title = nullptr;
@@ -202,5 +209,96 @@ unsigned long XProbe::focused_window() {
 }
 
 void XProbe::sync() { XSync(dpy(display_), False); }
+
+void XProbe::fake_key(unsigned long keysym, bool press) {
+  Display* d = dpy(display_);
+  KeyCode code = XKeysymToKeycode(d, keysym);
+  if (code == 0) {
+    // The highest key code carries no symbol on the default keymap.
+    int min_code = 0, max_code = 0;
+    XDisplayKeycodes(d, &min_code, &max_code);
+    KeySym syms[2] = {keysym, keysym};
+    XChangeKeyboardMapping(d, max_code, 2, syms, 1);
+    XSync(d, False);
+    code = static_cast<KeyCode>(max_code);
+  }
+  XTestFakeKeyEvent(d, code, press ? True : False, CurrentTime);
+  XSync(d, False);
+  // GLFW drops a key press stamped with the same millisecond as the one before it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+}
+
+void XProbe::tap_key(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
+  for (unsigned long m : modifiers) fake_key(m, true);
+  fake_key(keysym, true);
+  fake_key(keysym, false);
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) fake_key(*m, false);
+}
+
+void XProbe::fake_button(unsigned int button, bool press) {
+  XTestFakeButtonEvent(dpy(display_), button, press ? True : False, CurrentTime);
+  XSync(dpy(display_), False);
+}
+
+std::string XProbe::wm_class(unsigned long window) {
+  XClassHint hint{};
+  std::string out;
+  if (XGetClassHint(dpy(display_), window, &hint)) {
+    if (hint.res_class != nullptr) out = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  return out;
+}
+
+unsigned long XProbe::property_items(unsigned long window, const std::string& name) {
+  Display* d = dpy(display_);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, XInternAtom(d, name.c_str(), False), 0, 1 << 20, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+    return 0;
+  if (data != nullptr) XFree(data);
+  return count;
+}
+
+unsigned long XProbe::create_window(const std::string& name, int x, int y, int width, int height) {
+  Display* d = dpy(display_);
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, 0, 0);
+  XStoreName(d, w, name.c_str());
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+void XProbe::focus(unsigned long window) {
+  XSetInputFocus(dpy(display_), window, RevertToParent, CurrentTime);
+  XSync(dpy(display_), False);
+}
+
+}  // namespace plinq::e2e
+
+namespace plinq::e2e {
+
+bool XProbe::grab_key(unsigned long keysym, unsigned int modifiers) {
+  Display* d = dpy(display_);
+  XSync(d, False);
+  GRAB_REFUSED = false;
+  auto previous = XSetErrorHandler(note_grab_error);
+  XGrabKey(d, XKeysymToKeycode(d, keysym), modifiers, DefaultRootWindow(d), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return !GRAB_REFUSED;
+}
+
+void XProbe::ungrab_key(unsigned long keysym, unsigned int modifiers) {
+  Display* d = dpy(display_);
+  XUngrabKey(d, XKeysymToKeycode(d, keysym), modifiers, DefaultRootWindow(d));
+  XSync(d, False);
+}
 
 }  // namespace plinq::e2e

@@ -35,6 +35,24 @@ class XProbe {
   unsigned long focused_window();
   void sync();
 
+  // Through XTest, as a real keyboard and mouse would: the event goes where the server sends it
+  // (the focus, the pointer's window, or a grab). A key symbol the keyboard lacks is put on a
+  // spare key code first.
+  void fake_key(unsigned long keysym, bool press);
+  // Presses the modifiers, presses and releases the key, releases the modifiers.
+  void tap_key(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
+  void fake_button(unsigned int button, bool press);
+  std::string wm_class(unsigned long window);
+  // Number of 32-bit items of a property (0 when absent).
+  unsigned long property_items(unsigned long window, const std::string& name);
+  // A plain mapped top-level window of the probe's own, to take the focus away.
+  unsigned long create_window(const std::string& name, int x, int y, int width, int height);
+  void focus(unsigned long window);
+  // A passive grab of a key with an X modifier mask on the root, as another program's hot key;
+  // false when the server refuses it (someone else holds it).
+  bool grab_key(unsigned long keysym, unsigned int modifiers);
+  void ungrab_key(unsigned long keysym, unsigned int modifiers);
+
  private:
   void* display_;
 };

@@ -22,15 +22,19 @@ namespace plinq::e2e {
 namespace {
 
 pid_t XVFB_PID = -1;
+pid_t WM_PID = -1;
 
-void stop_xvfb() {
-  if (XVFB_PID > 0) {
-    ::kill(XVFB_PID, SIGTERM);
+void stop(pid_t& pid) {
+  if (pid > 0) {
+    ::kill(pid, SIGTERM);
     int status = 0;
-    ::waitpid(XVFB_PID, &status, 0);
-    XVFB_PID = -1;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
   }
 }
+
+void stop_window_manager() { stop(WM_PID); }
+void stop_xvfb() { stop(XVFB_PID); }
 
 bool on_path(const char* name) {
   const char* path = std::getenv("PATH");
@@ -90,6 +94,25 @@ bool start_xvfb(int width, int height) {
   }
   ::setenv("DISPLAY", (":" + number).c_str(), 1);
   return true;
+}
+
+bool start_window_manager() {
+  if (WM_PID > 0) return true;
+  const char* wm = "/usr/bin/openbox";
+  if (::access(wm, X_OK) != 0) return false;
+  WM_PID = spawn(wm, {}, "/dev/null");
+  if (WM_PID <= 0) return false;
+  // Registered after Xvfb's handler, so it runs first.
+  std::atexit(stop_window_manager);
+  // A managing window manager names its check window on the root.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (run_command("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << "openbox did not take the screen";
+  return false;
 }
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& env_changes,

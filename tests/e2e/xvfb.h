@@ -15,6 +15,10 @@ namespace plinq::e2e {
 // installed; a server that is installed but does not start fails the test.
 bool start_xvfb(int width, int height);
 
+// Starts a window manager (openbox) on the display start_xvfb set and waits until it manages
+// the screen; it ends with the process. False when none is installed.
+bool start_window_manager();
+
 // Starts a program (found on PATH when the name has no slash) with its arguments and extra
 // environment entries ("NAME=value"; "NAME=" removes NAME), stdout and stderr going to
 // `output_file`.

@@ -1,9 +1,12 @@
 #include "platform/x11/keymap.h"
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "platform/input.h"
@@ -77,6 +80,47 @@ uint32_t vk_from_keysym(uint32_t keysym) {
 }
 
 bool keysym_is_keypad(uint32_t keysym) { return keysym >= XK_KP_Space && keysym <= XK_KP_Equal; }
+
+uint32_t keysym_from_vk(uint32_t vk) {
+  if (vk >= vk::KEY_A && vk <= vk::KEY_A + 25) return XK_a + (vk - vk::KEY_A);
+  if (vk >= vk::KEY_0 && vk <= vk::KEY_0 + 9) return XK_0 + (vk - vk::KEY_0);
+  if (vk >= vk::NUMPAD0 && vk <= vk::NUMPAD0 + 9) return XK_KP_0 + (vk - vk::NUMPAD0);
+  if (vk >= vk::F1 && vk <= vk::F24) return XK_F1 + (vk - vk::F1);
+  // The table lists each code's main key before its keypad and shifted twins.
+  for (const KeyPair& k : KEYS)
+    if (k.vk == vk) return k.keysym;
+  return 0;
+}
+
+// Layouts whose first group has no Latin letter on a key (a Cyrillic-only group first) fall back
+// to the other groups, so Ctrl+V stays V under any layout.
+uint32_t vk_of_keycode(Display* dpy, int keycode, bool num_lock) {
+  if (keycode <= 0 || keycode > 255) return 0;
+  auto code = static_cast<KeyCode>(keycode);
+  for (int group = 0; group < 4; ++group) {
+    KeySym sym = XkbKeycodeToKeysym(dpy, code, group, 0);
+    if (sym == NoSymbol) {
+      if (group == 0) continue;
+      break;
+    }
+    if (keysym_is_keypad(static_cast<uint32_t>(sym)) && num_lock) {
+      KeySym numeric = XkbKeycodeToKeysym(dpy, code, group, 1);
+      if (numeric != NoSymbol) sym = numeric;
+    }
+    if (uint32_t vk = vk_from_keysym(static_cast<uint32_t>(sym))) return vk;
+  }
+  return 0;
+}
+
+int32_t wheel_delta(double notches, double& rest) {
+  if (!std::isfinite(notches)) return 0;
+  double total = notches * WHEEL_NOTCH + rest;
+  double whole = std::trunc(total);
+  // An absurd delta is dropped whole, and the fraction carried so far stays.
+  if (whole < -1e6 || whole > 1e6) return 0;
+  rest = total - whole;
+  return static_cast<int32_t>(whole);
+}
 
 int x_cursor_shape(uint32_t cursor_id) {
   static constexpr std::array<std::pair<uint32_t, int>, 14> SHAPES{{

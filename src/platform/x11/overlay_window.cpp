@@ -3,20 +3,17 @@
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
 #include <string>
 
 #include "base/fatal.h"
 #include "platform/input.h"
 #include "platform/x11/keymap.h"
+#include "platform/x11/wm_state.h"
 
 namespace plinq::platform::x11 {
 namespace {
@@ -28,76 +25,15 @@ X11OverlayWindow* self_of(GLFWwindow* window) {
   return static_cast<X11OverlayWindow*>(glfwGetWindowUserPointer(window));
 }
 
-// Adds states to _NET_WM_STATE of a window not yet mapped (the window manager reads them when
-// it maps the window); GLFW adds "above" itself only when a window manager announced it.
-void add_wm_states(Display* dpy, Window win, std::initializer_list<const char*> names) {
-  Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
-  std::vector<Atom> have;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy, win, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                         &data) == Success &&
-      data != nullptr) {
-    if (format == 32) {
-      auto* atoms = reinterpret_cast<Atom*>(data);
-      have.assign(atoms, atoms + count);
-    }
-    XFree(data);
-  }
-  for (const char* name : names) {
-    Atom value = XInternAtom(dpy, name, False);
-    if (std::find(have.begin(), have.end(), value) == have.end()) have.push_back(value);
-  }
-  XChangeProperty(dpy, win, state, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(have.data()), static_cast<int>(have.size()));
-}
-
-// The key symbol of an X key code as the key's first level shows it (Windows key codes do not
-// depend on Shift); keypad keys follow Num Lock. Layouts whose first group has no Latin letter
-// there (a Cyrillic-only group first) fall back to the other groups.
-uint32_t vk_of_keycode(Display* dpy, int keycode, int mods) {
-  if (keycode <= 0 || keycode > 255) return 0;
-  auto code = static_cast<KeyCode>(keycode);
-  for (int group = 0; group < 4; ++group) {
-    KeySym sym = XkbKeycodeToKeysym(dpy, code, group, 0);
-    if (sym == NoSymbol) {
-      if (group == 0) continue;
-      break;
-    }
-    if (keysym_is_keypad(static_cast<uint32_t>(sym)) && (mods & GLFW_MOD_NUM_LOCK) != 0) {
-      KeySym numeric = XkbKeycodeToKeysym(dpy, code, group, 1);
-      if (numeric != NoSymbol) sym = numeric;
-    }
-    if (uint32_t vk = vk_from_keysym(static_cast<uint32_t>(sym))) return vk;
-  }
-  return 0;
-}
-
 }  // namespace
 
 X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rect)
     : platform_(platform), rect_(rect) {
-  glfwDefaultWindowHints();
-  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
-  glfwWindowHint(GLFW_ALPHA_BITS, 8);
-  glfwWindowHint(GLFW_DEPTH_BITS, 0);
-  glfwWindowHint(GLFW_STENCIL_BITS, 0);
-  glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+  set_window_hints(CLASS_NAME);
   glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
-  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
   glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-  glfwWindowHintString(GLFW_X11_CLASS_NAME, CLASS_NAME);
-  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, CLASS_NAME);
 
   window_ = glfwCreateWindow(rect.width(), rect.height(), TITLE, nullptr, nullptr);
   if (window_ == nullptr) fatal("glfwCreateWindow: " + glfw_last_error());
@@ -232,7 +168,7 @@ void X11OverlayWindow::apply_cursor() {
 
 void X11OverlayWindow::on_key(GLFWwindow*, int, int scancode, int action, int mods) {
   if (action == GLFW_RELEASE) return;
-  uint32_t code = vk_of_keycode(glfwGetX11Display(), scancode, mods);
+  uint32_t code = vk_of_keycode(glfwGetX11Display(), scancode, (mods & GLFW_MOD_NUM_LOCK) != 0);
   if (code == 0) return;
   // System keys (Alt, F10 and anything pressed with Alt) are not queued on the overlay.
   if (code == vk::MENU || code == vk::F10 || (mods & GLFW_MOD_ALT) != 0) return;
@@ -240,14 +176,8 @@ void X11OverlayWindow::on_key(GLFWwindow*, int, int scancode, int action, int mo
 }
 
 void X11OverlayWindow::on_scroll(GLFWwindow* window, double, double dy) {
-  X11OverlayWindow* self = self_of(window);
-  if (!std::isfinite(dy)) return;
-  // Whole multiples of 120 per notch; fractions (smooth scrolling) add up across events.
-  double total = dy * WHEEL_NOTCH + self->wheel_rest_;
-  double whole = std::trunc(total);
-  self->wheel_rest_ = total - whole;
-  if (whole >= -1e6 && whole <= 1e6 && whole != 0.0)
-    OVERLAY_WHEEL_DELTA.fetch_add(static_cast<int32_t>(whole), std::memory_order_relaxed);
+  if (int32_t delta = wheel_delta(dy, self_of(window)->wheel_rest_))
+    OVERLAY_WHEEL_DELTA.fetch_add(delta, std::memory_order_relaxed);
 }
 
 void X11OverlayWindow::on_close(GLFWwindow* window) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "platform/x11/menu_window.h"
 #include "platform/x11/overlay_window.h"
 
 namespace plinq::platform::x11 {
@@ -45,6 +46,24 @@ std::string glfw_last_error() {
   return LAST_ERROR.empty() ? std::string("no error text") : LAST_ERROR;
 }
 
+void set_window_hints(const char* class_name) {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
+  glfwWindowHint(GLFW_ALPHA_BITS, 8);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, class_name);
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, class_name);
+}
+
 void install_quit_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = on_quit_signal;
@@ -72,8 +91,15 @@ std::unique_ptr<OverlayWindow> X11Platform::create_overlay_window(const MonitorR
   return window;
 }
 
-std::unique_ptr<MenuWindow> X11Platform::create_menu_window(const MonitorRect&, const std::string&) {
-  fatal("create_menu_window: the X11 menu window is not available in this build");
+std::unique_ptr<MenuWindow> X11Platform::create_menu_window(const MonitorRect& rect,
+                                                            const std::string& title) {
+  auto window = std::make_unique<X11MenuWindow>(*this, rect, title);
+  menu_ = window.get();
+  return window;
+}
+
+void X11Platform::menu_destroyed(X11MenuWindow* window) {
+  if (menu_ == window) menu_ = nullptr;
 }
 
 void X11Platform::overlay_destroyed(X11OverlayWindow* window) {
@@ -125,6 +151,7 @@ double X11Platform::refresh_rate_at(const MonitorRect& rect) {
 bool X11Platform::drain_messages() {
   glfwPollEvents();
   if (overlay_ != nullptr) overlay_->apply_cursor();
+  if (menu_ != nullptr) menu_->pump();
   return !overlay_closed_ && !quit_signal_received();
 }
 

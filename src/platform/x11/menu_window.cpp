@@ -1,0 +1,213 @@
+#include "platform/x11/menu_window.h"
+
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/fatal.h"
+#include "platform/input.h"
+#include "platform/x11/app_icon.h"
+#include "platform/x11/keymap.h"
+#include "platform/x11/wm_state.h"
+
+namespace plinq::platform::x11 {
+namespace {
+
+constexpr const char* CLASS_NAME = "plinq_menu";
+
+X11MenuWindow* self_of(GLFWwindow* window) {
+  return static_cast<X11MenuWindow*>(glfwGetWindowUserPointer(window));
+}
+
+// The characters the system makes of keys that GLFW delivers no character for (control
+// characters), as a Windows keyboard gives them; 0 for none.
+uint32_t control_char(uint32_t code, bool ctrl) {
+  switch (code) {
+    case vk::BACK: return ctrl ? 0x7F : 0x08;
+    case vk::TAB: return ctrl ? 0 : 0x09;
+    case vk::RETURN: return ctrl ? 0x0A : 0x0D;
+    case vk::ESCAPE: return 0x1B;
+    default: break;
+  }
+  if (ctrl && code >= vk::KEY_A && code < vk::KEY_A + 26) return code - vk::KEY_A + 1;
+  return 0;
+}
+
+bool is_scalar_value(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+}  // namespace
+
+X11MenuWindow::X11MenuWindow(X11Platform& platform, const MonitorRect& rect,
+                             const std::string& title)
+    : platform_(platform) {
+  set_window_hints(CLASS_NAME);
+  glfwWindowHint(GLFW_FOCUSED, GLFW_TRUE);
+  glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
+
+  window_ = glfwCreateWindow(rect.width(), rect.height(), title.c_str(), nullptr, nullptr);
+  if (window_ == nullptr) fatal("glfwCreateWindow: " + glfw_last_error());
+  glfwSetWindowUserPointer(window_, this);
+  glfwSetWindowPos(window_, rect.left, rect.top);
+
+  std::vector<std::vector<uint8_t>> pixels;
+  std::vector<GLFWimage> icons;
+  for (int size : {16, 24, 32, 48, 64}) {
+    pixels.push_back(app_icon_rgba(size));
+    icons.push_back(GLFWimage{size, size, pixels.back().data()});
+  }
+  glfwSetWindowIcon(window_, static_cast<int>(icons.size()), icons.data());
+
+  glfwSetInputMode(window_, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
+  glfwSetKeyCallback(window_, on_key);
+  glfwSetCharCallback(window_, on_char);
+  glfwSetMouseButtonCallback(window_, on_button);
+  glfwSetScrollCallback(window_, on_scroll);
+  glfwSetWindowFocusCallback(window_, on_focus);
+  glfwSetWindowCloseCallback(window_, on_close);
+
+  // Only the overlay waits for the display; the menu's swap returns at once.
+  GLFWwindow* previous = glfwGetCurrentContext();
+  glfwMakeContextCurrent(window_);
+  glfwSwapInterval(0);
+  glfwMakeContextCurrent(previous);
+
+  glfwShowWindow(window_);
+}
+
+X11MenuWindow::~X11MenuWindow() {
+  platform_.menu_destroyed(this);
+  glfwDestroyWindow(window_);
+}
+
+void X11MenuWindow::make_current() {
+  if (glfwGetCurrentContext() != window_) glfwMakeContextCurrent(window_);
+}
+
+void X11MenuWindow::present() { glfwSwapBuffers(window_); }
+
+void X11MenuWindow::show() { glfwShowWindow(window_); }
+
+void X11MenuWindow::restore() {
+  if (iconic()) glfwRestoreWindow(window_);
+}
+
+void X11MenuWindow::hide() {
+  // Withdrawn, not only unmapped: a minimised window is already unmapped, and the window manager
+  // would keep it in the task bar.
+  Display* dpy = glfwGetX11Display();
+  XWithdrawWindow(dpy, glfwGetX11Window(window_), DefaultScreen(dpy));
+  XFlush(dpy);
+  MENU_MOUSE_DOWN.store(false, std::memory_order_relaxed);
+}
+
+void X11MenuWindow::minimize() { glfwIconifyWindow(window_); }
+
+bool X11MenuWindow::iconic() const { return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0; }
+
+void X11MenuWindow::bring_to_front() { glfwFocusWindow(window_); }
+
+void X11MenuWindow::set_topmost(bool on) {
+  set_wm_state(glfwGetX11Display(), glfwGetX11Window(window_), "_NET_WM_STATE_ABOVE", on);
+}
+
+MonitorRect X11MenuWindow::rect() const {
+  // Undecorated: the outer rectangle is the client area.
+  int x = 0, y = 0, w = 0, h = 0;
+  glfwGetWindowPos(window_, &x, &y);
+  glfwGetWindowSize(window_, &w, &h);
+  return {x, y, x + w, y + h};
+}
+
+void X11MenuWindow::set_rect(const MonitorRect& rect) {
+  if (rect.width() <= 0 || rect.height() <= 0) return;
+  glfwSetWindowSize(window_, rect.width(), rect.height());
+  glfwSetWindowPos(window_, rect.left, rect.top);
+}
+
+void X11MenuWindow::move_to(PixelPoint top_left) { glfwSetWindowPos(window_, top_left.x, top_left.y); }
+
+PixelPoint X11MenuWindow::cursor_on_desktop() const {
+  Display* dpy = glfwGetX11Display();
+  Window root = None, child = None;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &root_x, &root_y, &x, &y, &mask);
+  return {root_x, root_y};
+}
+
+PixelPoint X11MenuWindow::cursor_in_client() const {
+  Display* dpy = glfwGetX11Display();
+  Window root = None, child = None;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  // False when the pointer is on another screen: the origin then.
+  if (!XQueryPointer(dpy, glfwGetX11Window(window_), &root, &child, &root_x, &root_y, &x, &y, &mask))
+    return {};
+  return {x, y};
+}
+
+std::u16string X11MenuWindow::clipboard_text() { return clipboard_.text(); }
+
+bool X11MenuWindow::register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) {
+  return hotkeys_.register_hotkey(id, modifiers, key);
+}
+
+void X11MenuWindow::unregister_hotkey(int32_t id) { hotkeys_.unregister_hotkey(id); }
+
+void X11MenuWindow::add_tray_icon() { tray_.add(); }
+
+void X11MenuWindow::remove_tray_icon() { tray_.remove(); }
+
+bool X11MenuWindow::tray_icon_shown() const { return tray_.shown(); }
+
+void X11MenuWindow::pump() {
+  hotkeys_.pump();
+  tray_.pump();
+}
+
+void X11MenuWindow::on_key(GLFWwindow*, int, int scancode, int action, int mods) {
+  if (action == GLFW_RELEASE) return;
+  uint32_t code = vk_of_keycode(glfwGetX11Display(), scancode, (mods & GLFW_MOD_NUM_LOCK) != 0);
+  if (code == 0) return;
+  // System keys (with Alt, and F10) are queued too, repeats included.
+  MENU_KEY_QUEUE.push(code);
+  // Keys held with Alt make system characters, which the menu does not take.
+  if ((mods & GLFW_MOD_ALT) != 0) return;
+  if (uint32_t c = control_char(code, (mods & GLFW_MOD_CONTROL) != 0)) MENU_CHAR_QUEUE.push(c);
+}
+
+void X11MenuWindow::on_char(GLFWwindow*, unsigned int codepoint) {
+  if (is_scalar_value(codepoint)) MENU_CHAR_QUEUE.push(codepoint);
+}
+
+void X11MenuWindow::on_button(GLFWwindow*, int button, int action, int) {
+  // The X server keeps the pointer on the window while a button is held (its implicit grab),
+  // so the release arrives even outside it.
+  if (button == GLFW_MOUSE_BUTTON_LEFT)
+    MENU_MOUSE_DOWN.store(action == GLFW_PRESS, std::memory_order_relaxed);
+  else if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS)
+    MENU_RIGHT_CLICK.store(true, std::memory_order_relaxed);
+}
+
+void X11MenuWindow::on_scroll(GLFWwindow* window, double, double dy) {
+  if (int32_t delta = wheel_delta(dy, self_of(window)->wheel_rest_))
+    MENU_WHEEL_DELTA.fetch_add(delta, std::memory_order_relaxed);
+}
+
+void X11MenuWindow::on_focus(GLFWwindow*, int focused) {
+  // A release that happens elsewhere never reaches the window: without this a title-bar drag
+  // would follow the pointer for good.
+  if (!focused) MENU_MOUSE_DOWN.store(false, std::memory_order_relaxed);
+}
+
+void X11MenuWindow::on_close(GLFWwindow* window) {
+  // The window stays; the menu decides what closing means.
+  glfwSetWindowShouldClose(window, GLFW_FALSE);
+  MENU_CLOSE_REQUEST.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace plinq::platform::x11
