@@ -50,7 +50,8 @@ int main() {
   // 1. DEFAULT_BASE, from the compiled-in endpoints and their environment overrides.
   http_global_init();
   const std::string DEFAULT_BASE = service_config().default_base;
-  // 2. DPI awareness: X11 reports physical pixels already; nothing to declare.
+  // 2. DPI awareness: declared by the Windows platform as it starts (and in the program's
+  //    manifest); X11 reports physical pixels already.
 
   // 3. The overlay over the whole primary monitor, shown without taking the focus.
   std::unique_ptr<platform::Platform> system = platform::create_platform();
