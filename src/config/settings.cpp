@@ -38,6 +38,18 @@ Json& step_create(Json& at, std::string_view piece) {
   return at[std::string(piece)] = Json::object();
 }
 
+// `from` copied to `to` through a temporary file and a rename, so that `to` is either whole or
+// absent (a disk that fills up part-way leaves nothing, and a later run tries again).
+bool keep_copy(const SettingsFiles& files, const fs::path& from, const fs::path& to) {
+  SettingsText text = files.read(from);
+  if (text.state != SettingsText::State::Read) return false;
+  fs::path tmp = to;
+  tmp.replace_extension("tmp");
+  if (files.write(tmp, text.bytes) && files.rename(tmp, to)) return true;
+  files.remove(tmp);
+  return false;
+}
+
 }  // namespace
 
 void merge_json(Json& base, const Json& overlay) {
@@ -60,14 +72,16 @@ SettingsStore SettingsStore::load(std::optional<fs::path> file, const SettingsFi
   SettingsStore store;
   store.root = default_settings();
   store.file_ = std::move(file);
-  if (store.file_) {
-    if (auto text = files.read(*store.file_)) {
-      auto parsed = parse_json(*text);
-      if (parsed && parsed->is_object())
-        merge_json(store.root, *parsed);
-      else
-        store.rejected_file_ = true;
-    }
+  if (!store.file_) return store;
+  SettingsText text = files.read(*store.file_);
+  if (text.state == SettingsText::State::Unreadable) {
+    store.unreadable_file_ = true;
+  } else if (text.state == SettingsText::State::Read) {
+    auto parsed = parse_json(text.bytes);
+    if (parsed && parsed->is_object())
+      merge_json(store.root, *parsed);
+    else
+      store.rejected_file_ = true;
   }
   return store;
 }
@@ -146,7 +160,8 @@ void SettingsStore::save() { save(SettingsFiles::system()); }
 
 void SettingsStore::save(const SettingsFiles& files) {
   if (!dirty_since) return;
-  if (!file_) return;
+  // Like having no file at all: the store stays dirty, and an unreadable file stays as it is.
+  if (!file_ || unreadable_file_) return;
   const fs::path& file = *file_;
   const fs::path folder = file.parent_path();
   files.create_dirs(folder);
@@ -154,9 +169,9 @@ void SettingsStore::save(const SettingsFiles& files) {
   if (!backup_done) {
     backup_done = true;
     if (files.exists(file)) {
-      if (!files.exists(folder / BACKUP_NAME)) files.copy(file, folder / BACKUP_NAME);
-      // The file we could not read would be lost to the first save: keep it for the user.
-      if (rejected_file_) files.copy(file, folder / REJECTED_NAME);
+      if (!files.exists(folder / BACKUP_NAME)) keep_copy(files, file, folder / BACKUP_NAME);
+      // A file that did not load as settings would be lost to the first save: keep it for the user.
+      if (rejected_file_) keep_copy(files, file, folder / REJECTED_NAME);
     }
   }
 

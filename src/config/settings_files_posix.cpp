@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "config/settings.h"
 
@@ -45,12 +43,41 @@ bool create_private_dirs(const fs::path& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+SettingsText read_settings_file(const fs::path& path) {
+  using State = SettingsText::State;
+  SettingsText out;
+  // Without blocking: a pipe at the path would otherwise hold start-up until someone writes.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat link{};
+    // A link whose target is gone is still the user's: not missing, and not ours to replace.
+    if (err == ENOENT && ::lstat(path.c_str(), &link) != 0) return out;
+    out.state = State::Unreadable;
+    return out;
+  }
+  out.state = State::Unreadable;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(SETTINGS_FILE_CAP)) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[16384];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        out.state = State::Read;
+        out.bytes = std::move(bytes);
+        break;
+      }
+      // The file may have grown since fstat: the cap holds for what is read.
+      if (bytes.size() + static_cast<size_t>(n) > SETTINGS_FILE_CAP) break;
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return out;
 }
 
 const char* env_nonempty(const char* name) {
@@ -67,13 +94,10 @@ const SettingsFiles& SettingsFiles::system() {
         std::error_code ec;
         return fs::exists(p, ec);
       },
-      [](const fs::path& from, const fs::path& to) {
-        auto bytes = read_whole(from);
-        return bytes && write_private(to, *bytes);
-      },
       write_private,
       [](const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; },
-      read_whole,
+      [](const fs::path& p) { ::unlink(p.c_str()); },
+      read_settings_file,
   };
   return files;
 }

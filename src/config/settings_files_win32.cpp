@@ -29,18 +29,40 @@ bool write_file(const fs::path& path, const std::string& bytes) {
   return CloseHandle(file) && ok;
 }
 
-std::optional<std::string> read_file(const fs::path& path) {
+// Only a regular file up to the cap is read; a folder, a device or a pipe at the path is there
+// but unreadable.
+SettingsText read_file(const fs::path& path) {
+  using State = SettingsText::State;
+  SettingsText out;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) text.append(buffer, got);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) out.state = State::Unreadable;
+    return out;
+  }
+  out.state = State::Unreadable;
+  LARGE_INTEGER size{};
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+      static_cast<uint64_t>(size.QuadPart) <= SETTINGS_FILE_CAP) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(size.QuadPart));
+    char buffer[16384];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) break;
+      if (got == 0) {
+        out.state = State::Read;
+        out.bytes = std::move(bytes);
+        break;
+      }
+      // The file may have grown since its size was read: the cap holds for what is read.
+      if (bytes.size() + got > SETTINGS_FILE_CAP) break;
+      bytes.append(buffer, got);
+    }
+  }
   CloseHandle(file);
-  if (!ok) return std::nullopt;
-  return text;
+  return out;
 }
 
 bool create_folders(const fs::path& dir) {
@@ -58,14 +80,11 @@ const SettingsFiles& SettingsFiles::system() {
         std::error_code ec;
         return fs::exists(p, ec);
       },
-      [](const fs::path& from, const fs::path& to) {
-        auto bytes = read_file(from);
-        return bytes && write_file(to, *bytes);
-      },
       write_file,
       [](const fs::path& from, const fs::path& to) {
         return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       },
+      [](const fs::path& p) { DeleteFileW(p.c_str()); },
       read_file,
   };
   return files;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "base/fatal.h"
@@ -231,17 +232,27 @@ void Renderer::set_pipeline() {
 void Renderer::draw_commands(const ImDrawData& data) {
   ID3D11DeviceContext* ctx = d3d_->context.Get();
   bool linear = false;
+  ImTextureID bound = ImTextureID_Invalid;
+  // Nothing matches the first call's rectangle: it is always set.
+  std::optional<ScissorRect> scissor;
   for_each_draw_call(data, height_, [&](const DrawCall& call) {
-    const D3D11_RECT rect{call.clip.left, call.clip.top, call.clip.right, call.clip.bottom};
-    ctx->RSSetScissorRects(1, &rect);
-    // The sampler is rebound only when it changes between commands.
+    // State is set only when it changes between calls: a frame's calls nearly all share one
+    // rectangle and one texture, and a software driver (as under wine) pays for every set.
+    if (call.clip != scissor) {
+      const D3D11_RECT rect{call.clip.left, call.clip.top, call.clip.right, call.clip.bottom};
+      ctx->RSSetScissorRects(1, &rect);
+      scissor = call.clip;
+    }
     const bool want_linear = linear_textures_.count(call.texture) != 0;
     if (want_linear != linear) {
       ctx->PSSetSamplers(0, 1, (want_linear ? d3d_->linear_sampler : d3d_->point_sampler).GetAddressOf());
       linear = want_linear;
     }
-    ID3D11ShaderResourceView* view = view_of(call.texture);
-    ctx->PSSetShaderResources(0, 1, &view);
+    if (call.texture != bound) {
+      ID3D11ShaderResourceView* view = view_of(call.texture);
+      ctx->PSSetShaderResources(0, 1, &view);
+      bound = call.texture;
+    }
     ctx->DrawIndexed(call.count, call.first_index, call.base_vertex);
   });
 }
