@@ -40,11 +40,6 @@ class LeasePool {
     return Lease(*this, std::make_unique<T>());
   }
 
-  size_t idle() {
-    std::lock_guard lock(mutex_);
-    return free_.size();
-  }
-
  private:
   void give_back(std::unique_ptr<T> item) {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,7 @@
 // The Windows program of the cross-build under wine, on Xvfb: the test pattern and the
 // devserver's demo match drawn through Direct3D 11 (wine has no DirectComposition, so the
-// window's own swap chain shows them), each program ended the way Windows asks a program to close
-// (WM_CLOSE to its windows) and its settings checked on disk.
+// window's own swap chain shows them), the overlay hot key pressed, each program ended the way
+// Windows asks a program to close (WM_CLOSE to its windows) and its settings checked on disk.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -9,9 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/keysym.h>
 
 #include "base/json.h"
 #include "e2e/overlay_checks.h"
@@ -106,23 +109,45 @@ TEST_F(WindowsSmoke, TheTestPatternDrawsThroughDirect3DAndItsSettingIsSavedAtThe
   EXPECT_FALSE(fs::exists(home + "/quorbel plinq/settings.tmp"));
 }
 
-TEST_F(WindowsSmoke, TheDemoMatchIsDrawnAndTheProgramEndsCleanly) {
+// The overlay hot key's "show", as saved in the settings file; none before the first save.
+std::optional<bool> saved_show(const std::string& file) {
+  std::optional<Json> saved = parse_json(e2e::read_file(file));
+  if (!saved || !saved->is_object() || !saved->contains("show") || !(*saved)["show"].is_boolean()) return std::nullopt;
+  return (*saved)["show"].get<bool>();
+}
+
+TEST_F(WindowsSmoke, TheDemoMatchIsDrawnTheOverlayHotKeyIsSavedAndTheProgramEndsCleanly) {
   start_screen(e2e::W, e2e::H, "demo");
   const std::string icons = home + "/icons";
   ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons + "' >/dev/null"),
             0);
   testing::DevServerProcess dev({"--code=WINE01", "--interval=0.1", "--mirror-version=2.0.2", "--assets=" + icons});
-  const std::string stored = R"({"code":"WINE01","onClose":"tray"})";
+  const std::string stored = R"({"binds":{"overlay":"ctrl+shift+KeyO"},"code":"WINE01","onClose":"tray"})";
   std::ofstream(settings_file()) << stored;
   start(PLINQ_WINDOWS_PROGRAM, dev.program_env());
   e2e::XProbe probe;
   ASSERT_NE(probe.find_window("plinq native", 60.0), 0u) << output();
-  // The menu goes to the tray once it has loaded, leaving the overlay alone on the screen.
   const unsigned long menu = probe.find_window("quorbel", 60.0);
   ASSERT_NE(menu, 0u) << output();
+
+  // The overlay hot key (RegisterHotKey on the menu window) while the menu has the focus: each
+  // press flips "show", and the change reaches the file 300 ms later, by a move over it.
+  auto press_and_wait_for = [&](bool show) {
+    std::optional<bool> got;
+    for (int attempt = 0; attempt < 10 && got != show; ++attempt) {
+      probe.focus(menu);
+      probe.tap_key(XK_o, {XK_Control_L, XK_Shift_L});
+      for (int i = 0; i < 20 && (got = saved_show(settings_file())) != show; ++i) std::this_thread::sleep_for(100ms);
+    }
+    return got == show;
+  };
+  EXPECT_TRUE(press_and_wait_for(false)) << e2e::read_file(settings_file());
+  EXPECT_TRUE(press_and_wait_for(true)) << e2e::read_file(settings_file());
+  EXPECT_EQ(e2e::read_file(home + "/quorbel plinq/settings.before-native.json"), stored) << "the first save keeps the old file";
+
+  // The menu goes to the tray, leaving the overlay alone on the screen.
   probe.send_close(menu);
   std::this_thread::sleep_for(3s);  // the stream, the first cards and the icons
-
   std::string why = "no screenshot";
   for (int attempt = 0; attempt < 20 && !why.empty(); ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(500ms);
@@ -133,8 +158,7 @@ TEST_F(WindowsSmoke, TheDemoMatchIsDrawnAndTheProgramEndsCleanly) {
 
   close("quorbel-plinq.exe");
   EXPECT_EQ(exit_code(30s), 0) << output();
-  // Nothing changed, so nothing was written, and the file is whole.
-  EXPECT_EQ(e2e::read_file(settings_file()), stored);
+  EXPECT_EQ(saved_show(settings_file()), std::optional<bool>(true)) << "the file is whole after the end";
   EXPECT_FALSE(fs::exists(home + "/quorbel plinq/settings.tmp"));
 }
 
