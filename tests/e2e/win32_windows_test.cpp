@@ -262,5 +262,23 @@ TEST_F(Win32Windows, MonitorsAndScaleComeFromTheSystem) {
   EXPECT_GT(platform->ui_scale(), 0.0f);
 }
 
+// The program file itself (as wine names the build's Unix path): its icon group 1 and the
+// manifest that makes it per-monitor DPI aware (version 2).
+TEST(Win32Program, CarriesItsIconAndItsDpiManifest) {
+  std::wstring path(L"Z:");
+  for (const char* c = PLINQ_PROGRAM; *c != 0; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  HMODULE program = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(program, nullptr) << "no program at " << PLINQ_PROGRAM;
+  EXPECT_NE(FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr) << "icon group 1";
+  HRSRC manifest = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(manifest, nullptr);
+  const char* text = static_cast<const char*>(LockResource(LoadResource(program, manifest)));
+  const std::string xml(text, SizeofResource(program, manifest));
+  EXPECT_NE(xml.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2<"),
+            std::string::npos);
+  EXPECT_NE(xml.find(">true/pm<"), std::string::npos) << "and the older form for systems before it";
+  FreeLibrary(program);
+}
+
 }  // namespace
 }  // namespace plinq::platform::win32
