@@ -217,6 +217,22 @@ TEST_F(Win32Windows, AHotKeyTakenElsewhereIsRefusedAndFreedAgainByUnregistering)
   EXPECT_TRUE(other->register_hotkey(1, ctrl_shift, VK_F9));
 }
 
+TEST_F(Win32Windows, HeldModifiersFollowTheThreadsKeyState) {
+  auto window = menu();
+  BYTE keys[256] = {};
+  ASSERT_TRUE(SetKeyboardState(keys));
+  EXPECT_EQ(window->held_modifiers(), 0u);
+  keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
+  ASSERT_TRUE(SetKeyboardState(keys));
+  EXPECT_EQ(window->held_modifiers(), hotkey_mod::CONTROL | hotkey_mod::SHIFT);
+  keys[VK_CONTROL] = keys[VK_SHIFT] = 0x01;  // toggled, not held
+  keys[VK_MENU] = 0x80;
+  ASSERT_TRUE(SetKeyboardState(keys));
+  EXPECT_EQ(window->held_modifiers(), hotkey_mod::ALT);
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+}
+
 void put_clipboard(HWND owner, const std::wstring& text, bool with_text) {
   ASSERT_TRUE(OpenClipboard(owner));
   EmptyClipboard();

@@ -100,6 +100,13 @@ std::u16string Win32MenuWindow::clipboard_text() {
   return text;
 }
 
+uint32_t Win32MenuWindow::held_modifiers() const {
+  // The key state as this thread's messages have brought it, not the keyboard's at this moment.
+  auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+  return (held(VK_CONTROL) ? hotkey_mod::CONTROL : 0) | (held(VK_SHIFT) ? hotkey_mod::SHIFT : 0) |
+         (held(VK_MENU) ? hotkey_mod::ALT : 0);
+}
+
 bool Win32MenuWindow::register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) {
   UnregisterHotKey(hwnd_, id);  // nothing registered under the id is no failure
   return RegisterHotKey(hwnd_, id, modifiers, key) != 0;
