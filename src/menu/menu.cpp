@@ -8,6 +8,7 @@
 #include "data/service_config.h"
 #include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
+#include "menu/dodge/page.h"
 #include "platform/input.h"
 
 namespace plinq {
@@ -46,12 +47,13 @@ std::unique_ptr<Menu> Menu::create(MenuSystem system, float ui_scale) {
 
   menu->textures = std::make_unique<TextureStore>(system.icons ? *system.icons : IconSource{service_config().asset_base});
   for (std::string_view name : MENU_PICTURES) menu->textures->request(name);
-  // The dodge tables' ability icons are requested here too once the dodge page exists.
+  for (const std::string& name : all_ability_keys()) menu->textures->request(name);
 
   menu->updater = std::make_unique<UpdaterPort>(Updater::idle());
   menu->scale = menu->dpi_scale = ui_scale;
   const Instant t = menu->now();
   menu->last_frame = menu->page_switched_at = menu->created_at = t;
+  menu->dodge = std::make_unique<DodgePage>(t);
   return menu;
 }
 

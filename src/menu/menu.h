@@ -30,6 +30,7 @@
 
 namespace plinq {
 
+class DodgePage;
 class SettingsStore;
 class TextureStore;
 
@@ -311,8 +312,10 @@ class Menu {
   AnimMap anims;
 
   // Added by the pages: the two preview scenes, the page table and the current and previous page,
-  // the code dialog, the dodge page, the slider being typed, the hot-key capture, the preview
-  // settings and the navigation highlight.
+  // the code dialog, the slider being typed, the hot-key capture, the preview settings and the
+  // navigation highlight.
+
+  std::unique_ptr<DodgePage> dodge;  // always there
 
   std::string default_base;  // the code check's base; set by main
   std::string served_base;   // where the dodge and report posts go; set by main when it differs
