@@ -15,8 +15,8 @@ namespace plinq {
 
 namespace {
 
-// Asked for as soon as the menu exists, so the map pages and the previews have them when shown:
-// the map pages' icons and the map, then the preview samples' pictures.
+// Asked for as soon as the menu exists, so the pages and the previews have them when shown: the
+// map pages' icons and the map, then the preview samples' pictures (the dodge page's follow).
 constexpr std::string_view MENU_PICTURES[] = {
     "mm_axe", "item_tpscroll", "mm_spirit_breaker", "eye_obs", "item_smoke_of_deceit", "scan", "t_lotus", "rn_8",
     "map.jpg", "mm_lina", "mm_antimage", "eye_sentry", "glyph", "item_aegis", "rosh_color", "g_coin", "g_coin#gray",
