@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "gfx/texture_store.h"
+#include "menu/dodge/page.h"
 #include "menu/menu.h"
 #include "platform/input.h"
 
@@ -78,7 +79,8 @@ void Menu::frame(SettingsStore& settings, std::string_view status, ImGuiContext*
     tooltip_step(t, dt);
   }
 
-  // 17. and 18. The dodge sync and the dodge page's dialogs come with the dodge page.
+  // 17. On every page. 18. The dodge page's dialogs come with the page table.
+  dodge->sync_dodge(*this, settings, t);
 
   // 19. The code dialog comes with the pages; it is drawn here, over everything so far.
   input_blocked = close_dialog.has_value();
