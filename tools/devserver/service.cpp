@@ -15,7 +15,7 @@
 //   --busy               "/dodge" answers {"busy":true}
 //   --report-error=KIND  "/report" answers {"ok":false,"error":KIND}
 // GET /devserver/status tells tests what the service sees: {"watching": open "/watch" replies,
-// "events": data lines sent so far}. GET /devserver/dodge lists the "/dodge" bodies received so
+// "events": data lines sent so far, "t": seconds since the devserver started}. GET /devserver/dodge lists the "/dodge" bodies received so
 // far, oldest first: {"posts": [{"t": seconds since the devserver started, "body": text}]};
 // GET /devserver/report the same for "/report".
 #include <algorithm>
@@ -191,7 +191,7 @@ void register_on(httplib::Server& server, const std::shared_ptr<Service>& s, boo
     json_reply(res, {{"ok", true}});
   });
   server.Get("/devserver/status", [s](const httplib::Request&, httplib::Response& res) {
-    json_reply(res, {{"watching", s->watching.load()}, {"events", s->events.load()}});
+    json_reply(res, {{"watching", s->watching.load()}, {"events", s->events.load()}, {"t", s->clock()}});
   });
   server.Get("/devserver/dodge", [s](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(s->mutex);
