@@ -16,8 +16,6 @@ constexpr float ROW_H = 34, LIST_BOTTOM = 592;
 constexpr float TWEEN_SECONDS = 0.24f;
 constexpr uint32_t GLYPH_HANDLE = 0xF58E;
 
-NameBuf icon_of(std::string_view id) { return is_item_id(id) ? NameBuf(id) : NameBuf("spell_", id); }
-
 // The row's label: the feed's own name when it sent one, else the table's.
 std::string escape_label(const Json& names, const std::string& id) {
   const Json& named = snap_member(names, id);
@@ -58,7 +56,7 @@ void DodgePage::escapes_column(Menu& m, const Json& entry, const Json& names, Se
 
   // Header.
   const float icon_w = is_item_id(id) ? 39 : 28;
-  m.draw_image(icon_of(id), 661, 136, icon_w, 28, 4, 0xFFFFFFFFu);
+  m.draw_image(icon_name(id), 661, 136, icon_w, 28, 4, 0xFFFFFFFFu);
   m.label(FONT_TEXT_MEDIUM, name, 13, 0xEDEAE9, 0, 661 + icon_w + 8, 150);
   const bool off = dodge_is_off(settings, id);
   if (m.toggle(NameBuf("spell:", id), !off, 908, 142, dt)) set_dodge_off(settings, id, !off);
@@ -129,9 +127,9 @@ void DodgePage::escapes_column(Menu& m, const Json& entry, const Json& names, Se
     }
     const float icon = is_item_id(e) ? 33 : 24;
     if (skipped)
-      m.draw_image_gray(icon_of(e), 681, r + 5, icon, 24, 3);
+      m.draw_image_gray(icon_name(e), 681, r + 5, icon, 24, 3);
     else
-      m.draw_image(icon_of(e), 681, r + 5, icon, 24, 3, 0xFFFFFFFFu);
+      m.draw_image(icon_name(e), 681, r + 5, icon, 24, 3, 0xFFFFFFFFu);
     m.label(FONT_TEXT, escape_label(names, e), 13, skipped ? 0x9B928E : 0xEDEAE9, 0, 722, r + 17);
     NameBuf line_id("line:", id, ":");
     if (m.toggle(line_id.append(e), !skipped, 908, r + 9, dt)) skip_writes.emplace_back(e, !skipped);

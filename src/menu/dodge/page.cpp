@@ -24,14 +24,6 @@ void hairline(Menu& m, float x0, float y0, float x1, float y1, bool vertical) {
   m.draw_list->AddRectFilled(ImVec2(ax, ay), b, rgba(0xFFFFFF, m.alpha_byte(15)));
 }
 
-// A tooltip with a text that may come from the service, cut like every such text.
-void request_tooltip(Menu& m, std::string_view text, float x, float y) {
-  m.tooltip_request.active = true;
-  m.tooltip_request.text.assign(limit_snapshot_name(text));
-  m.tooltip_request.x = x;
-  m.tooltip_request.y = y;
-}
-
 // The blink choice as it looks closed; it opens its list once the choice popups exist.
 void blink_choice(Menu& m, std::string_view text, float dt) {
   m.hover_card("dodge.blink", 816, 138, 124, 30, m.inside(816, 138, 124, 30), dt);
@@ -53,6 +45,13 @@ StatusLine dodge_status(std::string_view hero, bool busy, const Snapshot* snapsh
     }
   }
   return {STATUS_WAITING, DODGE_GREY};
+}
+
+void request_tooltip(Menu& m, std::string_view text, float x, float y) {
+  m.tooltip_request.active = true;
+  m.tooltip_request.text.assign(limit_snapshot_name(text));
+  m.tooltip_request.x = x;
+  m.tooltip_request.y = y;
 }
 
 DodgePage::DodgePage(Instant created, DodgeSync::Post post_dodge, PostReport post_report)

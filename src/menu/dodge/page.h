@@ -39,6 +39,11 @@ struct StatusLine {
 // over "dg", which counts only as an integer 1 or 0 (1.0 is not 1).
 StatusLine dodge_status(std::string_view hero, bool busy, const Snapshot* snapshot);
 
+// The picture of an entry or escape id: the id itself for an item, else "spell_" + id.
+inline NameBuf icon_name(std::string_view id) { return is_item_id(id) ? NameBuf(id) : NameBuf("spell_", id); }
+// A tooltip whose text may come from the service, cut like every such text.
+void request_tooltip(Menu& menu, std::string_view text, float x, float y);
+
 // ---- report dialog
 
 struct ReportKind {

@@ -18,7 +18,7 @@ std::pair<bool, bool> DodgePage::dodge_tile(Menu& m, std::string_view id, std::s
                                             bool active, bool selected, float dt) {
   const float w = tile_width(id);
   const bool hovered = m.inside(x, y, w, TILE_H);  // 32 high for items too
-  const NameBuf icon = is_item_id(id) ? NameBuf(id) : NameBuf("spell_", id);
+  const NameBuf icon = icon_name(id);
   if (active)
     m.draw_image(icon, x, y, w, TILE_H, 4, 0xFFFFFFFFu);
   else
@@ -30,12 +30,7 @@ std::pair<bool, bool> DodgePage::dodge_tile(Menu& m, std::string_view id, std::s
     m.draw_list->AddRect(ImVec2((x - 2) * s, (y - 2) * s), ImVec2((x + w + 2) * s, (y + 34) * s),
                          rgba(0xE07F4F, m.alpha_byte(255 * v)), 6 * s, 0, 2 * s);
   }
-  if (hovered) {
-    m.tooltip_request.active = true;
-    m.tooltip_request.text.assign(limit_snapshot_name(hint));
-    m.tooltip_request.x = x + w / 2;
-    m.tooltip_request.y = y;
-  }
+  if (hovered) request_tooltip(m, hint, x + w / 2, y);
   return {hovered && m.clicked, hovered && m.right_clicked};
 }
 
