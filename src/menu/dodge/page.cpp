@@ -24,12 +24,6 @@ void hairline(Menu& m, float x0, float y0, float x1, float y1, bool vertical) {
   m.draw_list->AddRectFilled(ImVec2(ax, ay), b, rgba(0xFFFFFF, m.alpha_byte(15)));
 }
 
-// The blink choice as it looks closed; it opens its list once the choice popups exist.
-void blink_choice(Menu& m, std::string_view text, float dt) {
-  m.hover_card("dodge.blink", 816, 138, 124, 30, m.inside(816, 138, 124, 30), dt);
-  m.label(FONT_TEXT, text, 13, DODGE_LIGHT, 0, 825, 153);
-}
-
 uint8_t channel(float base, float span, float u) { return static_cast<uint8_t>(clampf(std::round(base + span * u), 0, 255)); }
 
 }  // namespace
@@ -248,7 +242,8 @@ void DodgePage::items_tab(Menu& m, SettingsStore& settings, float dt) {
 
   m.label(FONT_TEXT, "Куда нажимать блинк", 13, DODGE_LIGHT, 0, 661, 153);
   const int64_t blink = saturate<int64_t>(std::trunc(static_cast<double>(settings.get_number("dodge.blink", 0))));
-  blink_choice(m, blink == 1 ? "Как можно дальше" : "К фонтану", dt);
+  static const ChoiceOption BLINK[] = {{"0", "К фонтану"}, {"1", "Как можно дальше"}};
+  m.choice_control("dodge.blink", blink == 1 ? "Как можно дальше" : "К фонтану", 13, BLINK, true, 816, 138, 124, dt);
   hairline(m, 661, 172, 940, 172, false);
 
   struct Switch {

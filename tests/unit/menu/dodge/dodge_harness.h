@@ -30,6 +30,34 @@ struct DodgeHarness : MenuHarness {
   }
 
   DodgePage& page() { return *menu->dodge; }
+
+  // Whole loop passes with `snap` handed to the frame, as main hands the stream's.
+  void passes_with(int n, std::chrono::milliseconds step = 16ms) {
+    for (int i = 0; i < n; ++i) {
+      pump();
+      clock += step;
+      menu->frame(settings, "В матче", main_ctx, snap);
+    }
+  }
+  // The dodge page shown, past its fade-in.
+  void open_dodge_page() {
+    for (size_t i = 0; i < menu->pages.size(); ++i)
+      if (menu->pages[i].id == PAGE_DODGE) menu->switch_page(i);
+    passes_with(1, 500ms);
+  }
+  // A press and its release at (x, y), or a right click, through whole passes.
+  void press_at(float x, float y) {
+    point(x, y);
+    MENU_MOUSE_DOWN = true;
+    passes_with(1);
+    MENU_MOUSE_DOWN = false;
+    passes_with(1);
+  }
+  void right_click_at(float x, float y) {
+    point(x, y);
+    MENU_RIGHT_CLICK = true;
+    passes_with(1);
+  }
   void snapshot(std::string_view json) { menu->snapshot = std::make_shared<const Snapshot>(parse(json)); }
 
   // Starts a frame with the pointer at (x, y): `press` is the left button going down now, `held`
@@ -86,6 +114,7 @@ struct DodgeHarness : MenuHarness {
   }
 
   float dt = 0.016f;
+  SnapshotRef snap;
   std::vector<DodgePostJob> dodge_posts;
   std::vector<ReportPostJob> report_posts;
 };
