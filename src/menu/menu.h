@@ -97,6 +97,33 @@ struct PreviewFocus {
 };
 // Any page not in the table shows as "fog".
 PreviewFocus preview_focus(std::string_view page, const Json& settings, float box_w, float box_h);
+// The same reshaping done in place on a settings tree (made an object first) for one drawing,
+// with what it replaced kept so that undo() gives the tree back as it was.
+class PreviewFocusEdit {
+ public:
+  PreviewFocusEdit(std::string_view page, Json& root, float box_w, float box_h);
+  PreviewFocusEdit(const PreviewFocusEdit&) = delete;
+  PreviewFocusEdit& operator=(const PreviewFocusEdit&) = delete;
+  void undo();
+
+  bool shows_map = false;
+  float map_side = 0, map_x = 0, map_y = 0;
+  bool clamp_panels = false;
+
+ private:
+  struct Saved {
+    bool present = false;
+    Json value;
+  };
+  void swap_in(const char* key, Json value, Saved& saved);
+  void swap_back(const char* key, Saved& saved);
+
+  Json& root_;
+  Saved rect_, lay_;
+  std::vector<Json> layers_;  // the switches under "layers" in key order, when it is an object
+  bool layers_edited_ = false;
+  bool abil_custom_ = false;
+};
 // A number the previews' settings copy holds: a JSON float, or null when not finite.
 Json preview_number(float v);
 
@@ -122,12 +149,16 @@ struct PreviewEaseContext {
   float k = 1;     // the share of the way a number or a colour closes this frame
   float dt = 0;
   bool animating = false;  // out: a number or a colour has not reached its target yet
-  std::string path, id;    // buffers reused through the walk
+  size_t flat_written = 0;  // out: entries of `flat` written by the walk
+  std::string path, id;     // buffers reused through the walk
 };
 // Brings `current` (the previews' copy) one frame closer to `target` (the settings): a switch
 // fades over 0.18 s and reads true until its fade has run out, numbers and "#rrggbb" colours
 // ease by k and snap within 0.02 and 2 a channel, anything else is copied at once.
 void animate_preview(Json& current, const Json& target, std::string_view path, PreviewEaseContext& ctx);
+// One frame of it over the whole copy toward the settings root, with the copy's "~k" set to this
+// frame's fades; true while something is still easing.
+bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt);
 
 // A layer that fades in or out at a fixed rate and is drawn eased (1 - (1 - v)^3).
 struct FadeRecord {
@@ -255,8 +286,8 @@ class Menu {
 
   // One page's preview in the box right of the page, from the previous page's scene or the
   // current one's, faded by `fade`; only "style.fog.max" is read from `settings`.
-  void draw_preview(std::string_view page, bool previous, const Json& eased, const SettingsStore& settings,
-                    float fade);
+  // `eased` is reshaped for the page while it draws and given back as it was.
+  void draw_preview(std::string_view page, bool previous, Json& eased, const SettingsStore& settings, float fade);
   // The page body's preview: the settings copy eased one frame, the previous page's preview under
   // the current one while that fades in over 0.32 s, and the cover of a switched-off layer. Pages
   // without a preview ("dodge", "set") draw nothing and leave the copy as it is.

@@ -38,7 +38,14 @@ void ease_bool(Json& current, const Json& target, PreviewEaseContext& ctx) {
   v = clampf(v + (on ? ctx.dt : -ctx.dt) / BOOL_FADE_SECONDS, 0, 1);
   // Turned off, it stays drawn until its fade has run out.
   current = v > 0;
-  ctx.flat[ctx.path] = preview_number(v * v * (3 - 2 * v));
+  // Found first: the map's own insert would make a node only to drop it again.
+  Json eased = preview_number(v * v * (3 - 2 * v));
+  auto& flat = ctx.flat.get_ref<Json::object_t&>();
+  if (auto it = flat.find(ctx.path); it != flat.end())
+    it->second = std::move(eased);
+  else
+    flat.emplace(ctx.path, std::move(eased));
+  ++ctx.flat_written;
 }
 
 void ease_number(Json& current, const Json& target, PreviewEaseContext& ctx) {
@@ -87,18 +94,23 @@ void walk(Json& current, const Json& target, PreviewEaseContext& ctx) {
   if (current.is_number() && target.is_number()) return ease_number(current, target, ctx);
   if (current.is_string() && is_colour(target)) return ease_colour(current, target, ctx);
   if (!current.is_object() || !target.is_object()) return follow(current, target);
+  // Both maps are in key order, so they are walked side by side instead of looked up.
+  auto& cur = current.get_ref<Json::object_t&>();
+  const auto& tgt = target.get_ref<const Json::object_t&>();
   const size_t depth = ctx.path.size();
-  for (const auto& [key, child] : target.items()) {
-    auto it = current.find(key);
-    if (it == current.end()) {
+  auto it = cur.begin();
+  for (const auto& [key, child] : tgt) {
+    while (it != cur.end() && it->first < key) ++it;
+    if (it == cur.end() || it->first != key) {
       // Appears now: copied at once, so its switches have no fade until the next frame.
-      current[key] = child;
+      cur.emplace_hint(it, key, child);
       continue;
     }
     if (depth > 0) ctx.path += '.';
     ctx.path += key;
-    walk(*it, child, ctx);
+    walk(it->second, child, ctx);
     ctx.path.resize(depth);
+    ++it;
   }
 }
 
@@ -107,8 +119,26 @@ void walk(Json& current, const Json& target, PreviewEaseContext& ctx) {
 Json preview_number(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(nullptr); }
 
 void animate_preview(Json& current, const Json& target, std::string_view path, PreviewEaseContext& ctx) {
+  if (!ctx.flat.is_object()) ctx.flat = Json::object();
   ctx.path.assign(path);
   walk(current, target, ctx);
+}
+
+bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt) {
+  PreviewEaseContext ctx{.anims = anims, .flat = Json::object(), .k = 1 - std::exp(-dt / 0.07f), .dt = dt};
+  // Last frame's "~k" is refilled rather than made anew: every entry is marked stale (null), the
+  // walk writes each switch it meets, and what no switch wrote goes.
+  if (copy.is_object()) {
+    if (auto k = copy.find("~k"); k != copy.end() && k->is_object()) ctx.flat = std::move(*k);
+  }
+  for (auto& [key, v] : ctx.flat.items()) v = nullptr;
+  animate_preview(copy, settings, "", ctx);
+  if (ctx.flat_written != ctx.flat.size()) {
+    auto& flat = ctx.flat.get_ref<Json::object_t&>();
+    std::erase_if(flat, [](const auto& entry) { return entry.second.is_null(); });
+  }
+  copy["~k"] = std::move(ctx.flat);
+  return ctx.animating;
 }
 
 }  // namespace plinq

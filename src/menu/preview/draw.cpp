@@ -31,11 +31,12 @@ PixelBox pixel_box(float s) {
 
 }  // namespace
 
-void Menu::draw_preview(std::string_view page, bool previous, const Json& eased, const SettingsStore& settings,
+void Menu::draw_preview(std::string_view page, bool previous, Json& eased, const SettingsStore& settings,
                         float fade) {
   Scene& scene = previous ? prev_preview_scene : preview_scene;
   const double t = scene.clock();
-  PreviewFocus f = preview_focus(page, eased, PREVIEW_BOX_W, PREVIEW_BOX_H);
+  // Reshaped in place rather than copied: the copy is the larger part of a preview's cost.
+  PreviewFocusEdit f(page, eased, PREVIEW_BOX_W, PREVIEW_BOX_H);
   const float s = scale;
   const PixelBox box = pixel_box(s);
   const float a0 = alpha;
@@ -61,7 +62,7 @@ void Menu::draw_preview(std::string_view page, bool previous, const Json& eased,
   // restart while the slider eases.
   const double fog_max = settings.get_number("style.fog.max", 90);
   const Json snap = preview_snapshot(page, t, fog_max);
-  const SettingsStore shown = SettingsStore::preview(std::move(f.settings));
+  SettingsStore shown = SettingsStore::preview(std::move(eased));
   if (page == "look" || page == "toasts") scene.demo_notifications(shown, t);
 
   // The scene draws with the box's corner at the origin; its vertices are moved into the box.
@@ -77,6 +78,9 @@ void Menu::draw_preview(std::string_view page, bool previous, const Json& eased,
     draw_list->VtxBuffer[i].pos.y += box.top;
   }
   draw_list->PopClipRect();
+
+  eased = std::move(shown.root);
+  f.undo();
   alpha = a0;
 }
 
@@ -85,10 +89,7 @@ void Menu::page_preview(const SettingsStore& settings, std::string_view page, st
   if (!has_preview(page)) return;  // the copy waits and catches up when a preview shows again
 
   if (!preview_settings) preview_settings = settings.root;
-  PreviewEaseContext ease{.anims = anims, .flat = Json::object(), .k = 1 - std::exp(-dt / 0.07f), .dt = dt};
-  animate_preview(*preview_settings, settings.root, "", ease);
-  preview_animating = ease.animating;
-  (*preview_settings)["~k"] = std::move(ease.flat);
+  preview_animating = ease_preview_copy(*preview_settings, settings.root, anims, dt);
 
   const float x = std::min(1.0f, seconds_between(page_switched_at, now()) / CROSS_FADE_SECONDS);
   const float c = (3 - 2 * x) * x * x;

@@ -2,6 +2,7 @@
 // panels of a screen page, and the settings copy reshaped so only that page's layers draw there.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "menu/menu.h"
 
@@ -75,42 +76,71 @@ bool kept(const FocusRow& row, std::string_view layer) {
 const std::array<std::string_view, 8> PREVIEW_MAP_PAGES = {"fog",  "tp",    "charge", "smoke",
                                                            "scan", "wards", "lotus",  "wis"};
 
-PreviewFocus preview_focus(std::string_view page, const Json& settings, float w, float h) {
+PreviewFocusEdit::PreviewFocusEdit(std::string_view page, Json& root, float w, float h) : root_(root) {
   const FocusRow& row = focus_row(page);
-  PreviewFocus f;
   Json rect;
   if (row.map) {
     const float side = focus_side(row, w, h);
-    f.shows_map = true;
-    f.map_side = side;
-    f.map_x = round_half_away(w * 0.5f - side * row.fx);
-    f.map_y = round_half_away(h * 0.5f - side * row.fy);
-    rect = {{"x", preview_number(f.map_x)}, {"y", preview_number(f.map_y)}, {"w", preview_number(side)},
+    shows_map = true;
+    map_side = side;
+    map_x = round_half_away(w * 0.5f - side * row.fx);
+    map_y = round_half_away(h * 0.5f - side * row.fy);
+    rect = {{"x", preview_number(map_x)}, {"y", preview_number(map_y)}, {"w", preview_number(side)},
             {"h", preview_number(side)}};
   } else {
     // A minimap frame as wide as the box lying just below it: the panels sit at its top.
     rect = {{"x", 0}, {"y", preview_number(h)}, {"w", preview_number(w)}, {"h", preview_number(w)}};
-    f.clamp_panels = row.clamp;
+    clamp_panels = row.clamp;
   }
+  if (!root_.is_object()) root_ = Json::object();
+  swap_in("rect", std::move(rect), rect_);
+  swap_in("lay", lay_json(row), lay_);
 
-  Json copy = settings.is_object() ? settings : Json::object();
-  copy["rect"] = std::move(rect);
-  copy["lay"] = lay_json(row);
-  if (auto layers = copy.find("layers"); layers != copy.end() && layers->is_object()) {
+  if (auto layers = root_.find("layers"); layers != root_.end() && layers->is_object()) {
+    layers_edited_ = true;
+    layers_.reserve(layers->size());
     for (auto& [key, on] : layers->items()) {
-      if (!kept(row, key))
-        on = false;
-      else if (!on.is_boolean())
-        on = true;
+      const bool keep = kept(row, key);
+      const bool shown = keep && (!on.is_boolean() || on.get<bool>());
+      layers_.push_back(std::exchange(on, shown));
     }
   }
-  if (auto enemy = copy.find("enemy"); enemy != copy.end() && enemy->is_object()) {
+  if (auto enemy = root_.find("enemy"); enemy != root_.end() && enemy->is_object()) {
     // The preview has no chosen abilities to show, so a choice shows the ultimates.
     auto abil = enemy->find("abil");
-    if (abil != enemy->end() && abil->is_string() && *abil == "custom") *abil = "ult";
+    if (abil != enemy->end() && abil->is_string() && *abil == "custom") {
+      *abil = "ult";
+      abil_custom_ = true;
+    }
   }
-  f.settings = std::move(copy);
-  return f;
+}
+
+void PreviewFocusEdit::swap_in(const char* key, Json value, Saved& saved) {
+  auto it = root_.find(key);
+  saved.present = it != root_.end();
+  if (saved.present) saved.value = std::exchange(*it, std::move(value));
+  else root_.emplace(key, std::move(value));
+}
+
+void PreviewFocusEdit::swap_back(const char* key, Saved& saved) {
+  if (saved.present) root_[key] = std::move(saved.value);
+  else root_.erase(key);
+}
+
+void PreviewFocusEdit::undo() {
+  swap_back("rect", rect_);
+  swap_back("lay", lay_);
+  if (layers_edited_) {
+    size_t i = 0;
+    for (auto& [key, on] : root_["layers"].items()) on = std::move(layers_[i++]);
+  }
+  if (abil_custom_) root_["enemy"]["abil"] = "custom";
+}
+
+PreviewFocus preview_focus(std::string_view page, const Json& settings, float w, float h) {
+  Json copy = settings;
+  PreviewFocusEdit edit(page, copy, w, h);
+  return {edit.shows_map, edit.map_side, edit.map_x, edit.map_y, std::move(copy), edit.clamp_panels};
 }
 
 std::vector<uint32_t> Menu::preview_map_sizes(const SettingsStore&) const {

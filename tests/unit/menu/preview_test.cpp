@@ -241,6 +241,20 @@ TEST(AnimatePreview, NewKeysAndOtherValuesFollowAtOnce) {
   EXPECT_EQ(e.flat["fresh.on"], 1.0);
 }
 
+TEST(AnimatePreview, WholeCopyRefillsItsFadesAndDropsThoseOfGoneSwitches) {
+  AnimMap anims;
+  Json settings = {{"layers", {{"fog", true}, {"tp", false}}}, {"n", 1}};
+  Json copy = settings;
+  EXPECT_FALSE(ease_preview_copy(copy, settings, anims, 0.016f));
+  EXPECT_EQ(copy["~k"], (Json{{"layers.fog", 1.0}, {"layers.tp", 0.0}}));
+
+  settings["layers"].erase("tp");
+  settings["n"] = 2;
+  EXPECT_TRUE(ease_preview_copy(copy, settings, anims, 0.016f));
+  EXPECT_EQ(copy["~k"], (Json{{"layers.fog", 1.0}})) << "a switch gone from the settings leaves the fades";
+  EXPECT_EQ(copy["layers"]["tp"], false) << "while the copy keeps what the settings lack";
+}
+
 // ---- the preview in the menu
 
 // Every shape drawn with the texture made for "map.jpg" at side x side pixels.
@@ -259,7 +273,12 @@ TEST(DrawPreview, FogCutsTheMapOutOfThePictureMadeForItsSize) {
     MenuHarness h(scale);
     testing::inject_image(*h.menu->textures, "map.jpg", 64, 64);
     h.widget_frame(0, 0);
-    h.menu->draw_preview("fog", false, h.settings.root, h.settings, 1);
+    Json eased = h.settings.root;
+    eased["enemy"]["abil"] = "custom";
+    eased.erase("lay");
+    const Json before = eased;
+    h.menu->draw_preview("fog", false, eased, h.settings, 1);
+    EXPECT_EQ(eased, before) << "the copy is given back as it was";
     const uint32_t side = scale == 1 ? 1094 : 1368;
     auto drawn = map_shapes(h, side);
     ASSERT_EQ(drawn.size(), 1u);
