@@ -10,43 +10,37 @@
 #include <string>
 
 #include "alloc_count.h"
+#include "null_device.h"
 #include "config/settings.h"
 #include "data/samples.h"
 #include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
 #include "menu/menu.h"
 #include "platform/null_platform.h"
+#include "support/imgui_harness.h"
 
 using namespace plinq;
 
 namespace {
 
-// Makes textures without keeping pixels and acknowledges Dear ImGui's own, as a GPU renderer's
-// upload would.
+// Textures as the null device makes them; Dear ImGui's own acknowledged as a renderer would.
 class NullRenderer final : public FrameRenderer {
  public:
   void render(ImDrawData* data, const ClearColor&) override {
     if (data == nullptr || data->Textures == nullptr) return;
-    for (ImTextureData* tex : *data->Textures) {
-      if (tex->Status == ImTextureStatus_WantCreate) {
-        tex->SetTexID(ImTextureID(1) << 40 | next_++);
-        tex->SetStatus(ImTextureStatus_OK);
-      } else if (tex->Status == ImTextureStatus_WantUpdates) {
-        tex->SetStatus(ImTextureStatus_OK);
-      } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
-        tex->SetTexID(ImTextureID_Invalid);
-        tex->SetStatus(ImTextureStatus_Destroyed);
-      }
-    }
+    for (ImTextureData* tex : *data->Textures) testing::serve_texture_request(tex, next_atlas_id_);
   }
   void resize(uint32_t, uint32_t) override {}
-  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return next_++; }
+  ImTextureID create_texture(uint32_t w, uint32_t h, const uint8_t* rgba) override {
+    return device_.create_texture(w, h, rgba);
+  }
   void release_texture(ImTextureID) override {}
   void mark_linear(ImTextureID) override {}
-  uint32_t max_texture_size() const override { return 16384; }
+  uint32_t max_texture_size() const override { return device_.max_texture_size(); }
 
  private:
-  ImTextureID next_ = 1;
+  bench::NullDevice device_;
+  ImTextureID next_atlas_id_ = ImTextureID(1) << 48;
 };
 
 void file_picture(TextureStore& store, std::string_view name, uint32_t side) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "alloc_count.h"
+#include "null_device.h"
 #include "config/settings.h"
 #include "data/samples.h"
 #include "gfx/texture_store.h"
@@ -80,17 +81,7 @@ void BM_SceneUpdateBusyFresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneUpdateBusyFresh);
 
-// A device that makes every texture without keeping pixels, as a renderer's upload would.
-class NullDevice : public TextureDevice {
- public:
-  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return next_++; }
-  void release_texture(ImTextureID) override {}
-  void mark_linear(ImTextureID) override {}
-  uint32_t max_texture_size() const override { return 16384; }
-
- private:
-  ImTextureID next_ = 1;
-};
+using bench::NullDevice;
 
 // A headless Dear ImGui context and a 1920 × 1080 draw list that is emptied for every frame, as
 // the overlay's foreground list is; nothing is rendered.
