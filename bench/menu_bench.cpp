@@ -1,133 +1,180 @@
-// The menu window's frames on the null platform with a renderer that only serves texture
-// requests: a whole frame, and a page's live preview (the eased settings copy, the sample match
-// and the scene drawn into the box), alone and while it cross-fades from the previous page.
-// Every picture is filed as loaded and the caches are warm from a second of frames first.
+// One frame of the menu window's shell as main runs it each pass (Menu::pump, then Menu::frame:
+// input, scale, the title bar, the layers, the window fade, Dear ImGui's render and the
+// renderer's hand-over), with warm caches; and a page's live preview (the eased settings copy,
+// the sample match and the scene drawn into the box), alone, while it cross-fades from the
+// previous page, and part by part.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "alloc_count.h"
-#include "null_device.h"
+#include "bench_frame.h"
 #include "config/settings.h"
 #include "data/samples.h"
-#include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
 #include "menu/menu.h"
 #include "platform/null_platform.h"
-#include "support/imgui_harness.h"
 
 using namespace plinq;
 
 namespace {
 
-// Textures as the null device makes them; Dear ImGui's own acknowledged as a renderer would.
-class NullRenderer final : public FrameRenderer {
+// The renderer's side without a GPU: Dear ImGui's texture requests answered, nothing drawn.
+class BenchRenderer final : public FrameRenderer {
  public:
   void render(ImDrawData* data, const ClearColor&) override {
     if (data == nullptr || data->Textures == nullptr) return;
-    for (ImTextureData* tex : *data->Textures) testing::serve_texture_request(tex, next_atlas_id_);
+    for (ImTextureData* tex : *data->Textures) {
+      if (tex->Status == ImTextureStatus_WantCreate) {
+        tex->SetTexID(next_++);
+        tex->SetStatus(ImTextureStatus_OK);
+      } else if (tex->Status == ImTextureStatus_WantUpdates) {
+        tex->SetStatus(ImTextureStatus_OK);
+      }
+    }
   }
   void resize(uint32_t, uint32_t) override {}
-  ImTextureID create_texture(uint32_t w, uint32_t h, const uint8_t* rgba) override {
-    return device_.create_texture(w, h, rgba);
-  }
+  ImTextureID create_texture(uint32_t w, uint32_t h, const uint8_t* p) override { return device_.create_texture(w, h, p); }
   void release_texture(ImTextureID) override {}
   void mark_linear(ImTextureID) override {}
-  uint32_t max_texture_size() const override { return device_.max_texture_size(); }
+  uint32_t max_texture_size() const override { return 16384; }
 
  private:
   bench::NullDevice device_;
-  ImTextureID next_atlas_id_ = ImTextureID(1) << 48;
+  ImTextureID next_ = ImTextureID(1) << 48;
 };
 
-void file_picture(TextureStore& store, std::string_view name, uint32_t side) {
-  RgbaImage img;
-  img.width = img.height = side;
-  img.pixels.assign(static_cast<size_t>(side) * side * 4, 200);
-  store.image_insert(name, std::move(img));
-}
-
-// Every picture a page and its preview can ask for.
-void file_pictures(TextureStore& store) {
-  file_picture(store, "map.jpg", 256);
-  for (const SampleHero& hero : PREVIEW_HEROES) {
-    file_picture(store, "mm_" + std::string(hero.name), 32);
-    file_picture(store, "portrait_" + std::string(hero.name), 32);
-    for (std::string_view ability : hero.abilities) file_picture(store, "spell_" + std::string(ability), 32);
+class BenchUpdate final : public UpdatePort {
+ public:
+  explicit BenchUpdate(bool downloading) : downloading_(downloading) {}
+  UpdateStatus status() const override { return downloading_ ? UpdateStatus{1, 0.5f} : UpdateStatus{}; }
+  std::optional<std::string> available_version() const override {
+    if (!downloading_) return std::nullopt;
+    return "2.0.4";
   }
-  for (std::string_view name : {"mm_axe", "mm_lina", "mm_antimage", "mm_spirit_breaker", "item_tpscroll", "eye_obs",
-                                "eye_sentry", "item_smoke_of_deceit", "scan", "t_lotus", "rn_8", "glyph",
-                                "item_aegis", "rosh_color", "g_coin"})
-    file_picture(store, name, 32);
+  void install() override {}
+
+ private:
+  bool downloading_;
+};
+
+// range(0): 0 the bare shell, 1 with the update pill downloading (spinner and progress line).
+void BM_MenuFrame(benchmark::State& state) {
+  platform::NullPlatform system;
+  ImGuiContext* main_ctx = create_overlay_imgui(1920, 1080, 16384);
+  auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  std::unique_ptr<Menu> menu = Menu::create(
+      MenuSystem{system,
+                 [](platform::MenuWindow&, uint32_t, uint32_t) -> std::unique_ptr<FrameRenderer> {
+                   return std::make_unique<BenchRenderer>();
+                 },
+                 IconSource{"http://127.0.0.1:9/assets/"}, [&t] { return t; }},
+      1.0f);
+  menu->updater = std::make_unique<BenchUpdate>(state.range(0) != 0);
+  SettingsStore settings = SettingsStore::preview(default_settings());
+  bench::FrameTotals totals;
+
+  auto run_frame = [&](bool timed) -> double {
+    t += std::chrono::microseconds(16667);
+    const uint64_t before = bench::heap_allocations();
+    const auto start = std::chrono::steady_clock::now();
+    menu->pump(settings);
+    menu->frame(settings, "Нет связи", main_ctx, nullptr);
+    const auto end = std::chrono::steady_clock::now();
+    if (timed) {
+      totals.allocations += bench::heap_allocations() - before;
+      totals.vertices += static_cast<uint64_t>(menu->draw_list->VtxBuffer.Size);
+    }
+    return std::chrono::duration<double>(end - start).count();
+  };
+  bench::time_frames(state, totals, run_frame);
+  menu.reset();
+  ImGui::DestroyContext(main_ctx);
+}
+BENCHMARK(BM_MenuFrame)->Arg(0)->Arg(1)->UseManualTime();
+
+// Every picture a page's preview can ask for, the map at the size the fog page draws it.
+void file_preview_pictures(TextureStore& store) {
+  bench::load_demo_pictures(store);
+  RgbaImage map;
+  map.width = map.height = 256;
+  map.pixels.assign(256 * 256 * 4, 120);
+  store.image_insert("map.jpg", std::move(map));
+  for (const SampleHero& hero : PREVIEW_HEROES)
+    for (std::string_view ability : hero.abilities) store.request("spell_" + std::string(ability));
 }
 
-struct MenuBench {
-  platform::NullPlatform platform;
+// The menu on the null platform with its clock, the preview scenes' clock and the settings.
+struct PreviewBench {
+  platform::NullPlatform system;
   ImGuiContext* main_ctx = create_overlay_imgui(1920, 1080, 16384);
+  std::chrono::steady_clock::time_point t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
   std::unique_ptr<Menu> menu;
   SettingsStore settings = SettingsStore::preview(default_settings());
 
-  MenuBench() {
-    MenuSystem system{platform,
-                      [](platform::MenuWindow&, uint32_t, uint32_t) { return std::make_unique<NullRenderer>(); },
-                      IconSource{"http://127.0.0.1:9/assets/"}};
-    menu = Menu::create(std::move(system), 1);
-    file_pictures(*menu->textures);
+  PreviewBench() {
+    menu = Menu::create(MenuSystem{system,
+                                   [](platform::MenuWindow&, uint32_t, uint32_t) -> std::unique_ptr<FrameRenderer> {
+                                     return std::make_unique<BenchRenderer>();
+                                   },
+                                   IconSource{"http://127.0.0.1:9/assets/"}, [this] { return t; }},
+                        1.0f);
+    file_preview_pictures(*menu->textures);
+    auto program_clock = [this] { return std::chrono::duration<double>(t.time_since_epoch()).count(); };
+    menu->preview_scene.clock = menu->prev_preview_scene.clock = program_clock;
   }
-  ~MenuBench() {
+  ~PreviewBench() {
     menu.reset();
     ImGui::DestroyContext(main_ctx);
   }
 
-  // A frame of the menu's context holding only the preview step.
-  void preview_frame(std::string_view page, std::string_view prev) {
+  // A frame of the menu's own context holding the preview step alone.
+  void frame(std::string_view page, std::string_view prev) {
     ImGui::SetCurrentContext(menu->imgui_ctx);
-    ImGui::GetIO().DeltaTime = 1.0f / 60;
     ImGui::NewFrame();
     menu->draw_list = ImGui::GetForegroundDrawList();
     menu->alpha = 1;
     menu->page_preview(settings, page, prev, "layers.fog", 1.0f / 60);
-    benchmark::DoNotOptimize(menu->draw_list->VtxBuffer.Size);
     ImGui::Render();
     menu->renderer->render(ImGui::GetDrawData(), ClearColor{0, 0, 0, 0});
     ImGui::SetCurrentContext(main_ctx);
   }
 };
 
-// The whole menu frame as main calls it, presented on the null window.
-void BM_MenuFrame(benchmark::State& state) {
-  MenuBench b;
-  for (int i = 0; i < 60; ++i) b.menu->frame(b.settings, "Нет связи", b.main_ctx, nullptr);
-  for (auto _ : state) b.menu->frame(b.settings, "Нет связи", b.main_ctx, nullptr);
-}
-BENCHMARK(BM_MenuFrame);
+constexpr std::string_view PREVIEW_PAGES[] = {"fog", "tp", "charge", "wards", "smoke", "scan", "timers", "look"};
 
-// The preview of page `range(0)` ("fog" 0, "timers" 1, "look" 2), settled; with `range(1)` the
-// previous page's preview is drawn under it as on a page switch.
+// The preview of page range(0) (an index of PREVIEW_PAGES), settled; with range(1) the previous
+// page's preview under it, half-way through the cross-fade, every frame.
 void BM_PagePreview(benchmark::State& state) {
-  constexpr std::string_view PAGES[] = {"fog", "timers", "look"};
-  const std::string_view page = PAGES[state.range(0)];
+  const std::string_view page = PREVIEW_PAGES[state.range(0)];
   const bool cross_fade = state.range(1) != 0;
-  MenuBench b;
-  for (int i = 0; i < 60; ++i) b.preview_frame(page, page);
-  uint64_t allocations = 0;
-  for (auto _ : state) {
-    // Half-way through the fade, for as long as the benchmark runs.
-    if (cross_fade) b.menu->page_switched_at = std::chrono::steady_clock::now() - std::chrono::milliseconds(160);
+  state.SetLabel(std::string(page) + (cross_fade ? " over tp" : ""));
+  PreviewBench b;
+  bench::FrameTotals totals;
+  auto run_frame = [&](bool timed) -> double {
+    b.t += std::chrono::microseconds(16667);
+    if (cross_fade) b.menu->page_switched_at = b.t - std::chrono::milliseconds(160);
     const uint64_t before = bench::heap_allocations();
-    b.preview_frame(page, cross_fade ? "tp" : page);
-    allocations += bench::heap_allocations() - before;
-  }
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    const auto start = std::chrono::steady_clock::now();
+    b.frame(page, cross_fade ? "tp" : page);
+    const auto end = std::chrono::steady_clock::now();
+    if (timed) {
+      totals.allocations += bench::heap_allocations() - before;
+      totals.vertices += static_cast<uint64_t>(b.menu->draw_list->VtxBuffer.Size);
+    }
+    return std::chrono::duration<double>(end - start).count();
+  };
+  bench::time_frames(state, totals, run_frame);
 }
-BENCHMARK(BM_PagePreview)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1});
+BENCHMARK(BM_PagePreview)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0}})->Args({0, 1})->UseManualTime();
 
 // The preview's parts one by one: the reshaped settings copy (as a copy, the way tests see it),
-// the sample match, a frame's easing of the whole copy, and the scene alone on each kind of page.
+// the sample match, a frame's easing of the whole copy.
 void BM_PreviewFocusCopy(benchmark::State& state) {
   const Json s = default_settings();
   for (auto _ : state) benchmark::DoNotOptimize(preview_focus("fog", s, 348, 564));
@@ -150,32 +197,5 @@ void BM_EasePreviewCopy(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ease_preview_copy(copy, s, anims, 1.0f / 60));
 }
 BENCHMARK(BM_EasePreviewCopy);
-
-void BM_PreviewScene(benchmark::State& state) {
-  constexpr std::string_view PAGES[] = {"fog", "tp", "charge", "wards", "smoke", "scan", "timers", "look"};
-  const std::string_view page = PAGES[state.range(0)];
-  state.SetLabel(std::string(page));
-  MenuBench b;
-  const SettingsStore shown = SettingsStore::preview(preview_focus(page, b.settings.root, 348, 564).settings);
-  const Json snap = preview_snapshot(page, 100, 90);
-  ImGui::SetCurrentContext(b.menu->imgui_ctx);
-  uint64_t allocations = 0;
-  for (auto _ : state) {
-    ImGui::NewFrame();
-    DrawCtx ctx{.draw_list = ImGui::GetForegroundDrawList(), .textures = *b.menu->textures,
-                .renderer = *b.menu->renderer, .scene = b.menu->preview_scene, .settings = shown, .scale = 1,
-                .width = 348, .height = 564, .alpha = 1, .preview = 1};
-    const uint64_t before = bench::heap_allocations();
-    Scene::draw(ctx, snap, 100, 1);
-    allocations += bench::heap_allocations() - before;
-    state.counters["vertices"] = ctx.draw_list->VtxBuffer.Size;
-    ImGui::Render();
-    b.menu->renderer->render(ImGui::GetDrawData(), ClearColor{0, 0, 0, 0});
-  }
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  ImGui::SetCurrentContext(b.main_ctx);
-}
-BENCHMARK(BM_PreviewScene)->DenseRange(0, 7);
 
 }  // namespace

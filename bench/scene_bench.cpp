@@ -8,13 +8,16 @@
 #include <string>
 
 #include "alloc_count.h"
-#include "null_device.h"
+#include "bench_frame.h"
 #include "config/settings.h"
 #include "data/samples.h"
 #include "gfx/texture_store.h"
 #include "scene/scene.h"
 
 using namespace plinq;
+using bench::BenchFrame;
+using bench::NullDevice;
+using bench::load_demo_pictures;
 
 namespace {
 
@@ -81,42 +84,6 @@ void BM_SceneUpdateBusyFresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneUpdateBusyFresh);
 
-using bench::NullDevice;
-
-// A headless Dear ImGui context and a 1920 × 1080 draw list that is emptied for every frame, as
-// the overlay's foreground list is; nothing is rendered.
-class BenchFrame {
- public:
-  BenchFrame() : imgui_(ImGui::CreateContext()) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset | ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1920, 1080);
-    io.DeltaTime = 1.0f / 60;
-    io.Fonts->AddFontDefault();
-    ImGui::NewFrame();  // sets up the shared draw data; the frame itself is not measured
-    list_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
-  }
-  ~BenchFrame() {
-    list_.reset();
-    ImGui::EndFrame();
-    ImGui::DestroyContext(imgui_);
-  }
-  BenchFrame(const BenchFrame&) = delete;
-  BenchFrame& operator=(const BenchFrame&) = delete;
-
-  ImDrawList& begin() {
-    list_->_ResetForNewFrame();
-    list_->PushClipRectFullScreen();
-    list_->PushTexture(ImGui::GetIO().Fonts->TexRef);
-    return *list_;
-  }
-
- private:
-  ImGuiContext* imgui_;
-  std::unique_ptr<ImDrawList> list_;
-};
-
 // One overlay frame of the live scene with warm caches: the draw list is built, nothing is
 // rendered. The pictures are not loaded (no asset server), so icons cost only their lookups.
 void BM_SceneDrawBusy(benchmark::State& state) {
@@ -138,27 +105,6 @@ void BM_SceneDrawBusy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneDrawBusy);
-
-// Every picture the demo match can ask for, filed as loaded, so frames draw real textures.
-void load_demo_pictures(TextureStore& store) {
-  RgbaImage square;
-  square.width = square.height = 32;
-  square.pixels.assign(32 * 32 * 4, 200);
-  auto file = [&](std::string_view name) { store.image_insert(name, square); };
-  std::string_view rest = HERO_NAMES;
-  while (!rest.empty()) {
-    size_t end = std::min(rest.find('\n'), rest.size());
-    std::string hero(rest.substr(0, end));
-    std::erase(hero, ' ');
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    if (hero.empty()) continue;
-    file("mm_" + hero);
-    file("portrait_" + hero);
-  }
-  for (std::string_view icon : PRELOAD_ICONS) file(icon);
-  for (const SampleHero& hero : DEMO_HEROES)
-    for (std::string_view ability : hero.abilities) file("spell_" + std::string(ability));
-}
 
 // The live overlay's share of a frame on the demo match, as the frame loop runs it: the texture
 // store's poll, Scene::update when a new snapshot has come (the demo streams one every 0.1 s,

@@ -47,10 +47,12 @@ bool FrameLoop::pass() {
   // 5. Finished pictures from the icon workers, taken without waiting.
   if (parts_.textures) parts_.textures->poll();
 
-  // 6. While a calibration is open, its branch takes the place of step 7: pointer, keys from
-  //    OVERLAY_KEY_QUEUE, wheel, the preview scene on the demo snapshot and Calib::draw; when it
-  //    closes the overlay becomes click-through again and the menu comes back.
-  live_overlay(snapshot, offset, t);
+  // 6. While a calibration is open, its branch takes the place of step 7.
+  if (calibration_.calib) {
+    calibration_frame(snapshot, t);
+  } else {
+    live_overlay(snapshot, offset, t);
+  }
   snapshot.reset();
 
   // 8. Render and present, an empty frame too, so the overlay is cleared every pass.
@@ -67,7 +69,10 @@ bool FrameLoop::pass() {
 
   // 11. The menu's share: status text and served base under the stream lock, Menu::frame, a
   //     calibration request, and a new watch code (spawn_watch_stream with DEFAULT_BASE).
-  if (parts_.menu) parts_.menu->frame(parts_.settings, parts_.imgui);
+  if (parts_.menu) {
+    parts_.menu->frame(parts_.settings, parts_.imgui);
+    if (parts_.menu->take_calibration_request()) start_calibration();
+  }
 
   // 12. The chosen monitor.
   apply_monitor();

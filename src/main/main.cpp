@@ -80,7 +80,8 @@ int main() {
   const Json& stored_code = settings.get("code");
   const std::string code = stored_code.is_string() ? stored_code.get<std::string>() : std::string();
 
-  // 11. Scene::new for the calibration preview.
+  // 11. The calibration preview's scene is the frame loop's own (made with the loop, kept for
+  //     the run).
   // 12. A stored code starts the watch stream (generation 1).
   if (!code.empty()) spawn_watch_stream(DEFAULT_BASE, code, stream, generation);
   // 13. Menu::new, the real updater in place of its idle one (the update check starts now), and
@@ -103,6 +104,10 @@ int main() {
                                 live_scene, ui_scale(),
                                 ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures,
                                 &menu_steps});
+    // Test aid until the menu's "Настроить" row exists: PLINQ_DEBUG_CALIBRATE=1 opens the
+    // calibration screen at the first frame. Read once, here.
+    if (const char* debug = std::getenv("PLINQ_DEBUG_CALIBRATE"); debug != nullptr && std::string(debug) == "1")
+      loop.start_calibration();
     loop.run();
   } else {
     // The overlay was closed or a stop asked for during loading.

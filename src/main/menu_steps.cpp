@@ -77,8 +77,6 @@ void MenuSteps::frame(SettingsStore& settings, ImGuiContext* overlay_ctx) {
   }
   menu_.frame(settings, status, overlay_ctx, std::move(snapshot));
 
-  // The calibration request is taken here once the calibration screen exists.
-
   // A new code always starts on the default base, never where the old stream was redirected.
   if (menu_.new_code) {
     std::string code = std::move(*menu_.new_code);
@@ -92,6 +90,20 @@ bool MenuSteps::quit(SettingsStore& settings) {
   menu_.remove_tray_icon();
   settings.save();
   return true;
+}
+
+bool MenuSteps::take_calibration_request() { return std::exchange(menu_.calib_request, false); }
+
+void MenuSteps::calibration_started() {
+  // A quit the menu is already fading out for goes on.
+  if (menu_.visible && menu_.show_request != SHOW_QUIT) menu_.show_request = SHOW_HIDE;
+}
+
+void MenuSteps::calibration_ended() {
+  // Shown as the tray's "Открыть" shows it, but a quit asked for meanwhile goes on.
+  const bool quitting = menu_.show_request == SHOW_QUIT;
+  menu_.show_menu();
+  if (quitting) menu_.show_request = SHOW_QUIT;
 }
 
 }  // namespace plinq

@@ -48,6 +48,9 @@ class MenuSteps final : public LoopMenu {
   void pump(SettingsStore& settings) override;
   void frame(SettingsStore& settings, ImGuiContext* overlay_ctx) override;
   bool quit(SettingsStore& settings) override;
+  bool take_calibration_request() override;
+  void calibration_started() override;
+  void calibration_ended() override;
 
  private:
   Menu& menu_;

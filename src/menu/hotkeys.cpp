@@ -72,10 +72,16 @@ std::optional<uint32_t> key_by_name(std::string_view part) {
 std::optional<std::string> vk_name(uint32_t code) {
   for (const NamedKey& k : NAMED_KEYS)
     if (k.code == code) return std::string(k.name);
-  if (code >= '0' && code <= '9') return "Digit" + std::string(1, static_cast<char>(code));
-  if (code >= 'A' && code <= 'Z') return "Key" + std::string(1, static_cast<char>(code));
-  if (code >= 96 && code <= 105) return "Numpad" + std::to_string(code - 96);
-  if (code >= 112 && code <= 123) return "F" + std::to_string(code - 111);
+  auto named = [](std::string_view prefix, std::string_view rest) {
+    std::string name(prefix);
+    name += rest;
+    return name;
+  };
+  const char c = static_cast<char>(code);
+  if (code >= '0' && code <= '9') return named("Digit", std::string_view(&c, 1));
+  if (code >= 'A' && code <= 'Z') return named("Key", std::string_view(&c, 1));
+  if (code >= 96 && code <= 105) return named("Numpad", std::to_string(code - 96));
+  if (code >= 112 && code <= 123) return named("F", std::to_string(code - 111));
   return std::nullopt;
 }
 

@@ -8,14 +8,15 @@
 #include "data/service_config.h"
 #include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
+#include "menu/dodge/model.h"
 #include "platform/input.h"
 
 namespace plinq {
 
 namespace {
 
-// Asked for as soon as the menu exists, so the map pages and the previews have them when shown:
-// the map pages' icons and the map, then the preview samples' pictures.
+// Asked for as soon as the menu exists, so the pages and the previews have them when shown: the
+// map pages' icons and the map, then the preview samples' pictures (the dodge page's follow).
 constexpr std::string_view MENU_PICTURES[] = {
     "mm_axe", "item_tpscroll", "mm_spirit_breaker", "eye_obs", "item_smoke_of_deceit", "scan", "t_lotus", "rn_8",
     "map.jpg", "mm_lina", "mm_antimage", "eye_sentry", "glyph", "item_aegis", "rosh_color", "g_coin", "g_coin#gray",
@@ -46,7 +47,7 @@ std::unique_ptr<Menu> Menu::create(MenuSystem system, float ui_scale) {
 
   menu->textures = std::make_unique<TextureStore>(system.icons ? *system.icons : IconSource{service_config().asset_base});
   for (std::string_view name : MENU_PICTURES) menu->textures->request(name);
-  // The dodge tables' ability icons are requested here too once the dodge page exists.
+  for (const std::string& name : all_ability_keys()) menu->textures->request(name);
 
   menu->updater = std::make_unique<UpdaterPort>(Updater::idle());
   menu->scale = menu->dpi_scale = ui_scale;

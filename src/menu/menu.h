@@ -447,7 +447,8 @@ class Menu {
   Menu() = default;
 };
 
-// Opens the code dialog (replacing an open one) with the last code offered.
+// Opens the code dialog (replacing an open one) with the last code offered. The dialog comes
+// with the pages; until then main's call after loading does nothing.
 void open_code_dialog(Menu& menu, SettingsStore& settings);
 
 }  // namespace plinq

@@ -62,9 +62,26 @@ TEST_F(LoadingTest, ARunThatEndsDuringLoadingEndsItAtOnce) {
   EXPECT_EQ(h.renderer->renders, 0);
 }
 
+struct NoScene final : LiveScene {
+  void update(const Snapshot&, SettingsStore&, double) override {}
+  void draw(const OverlayDraw&, const Snapshot&, double, float) override {}
+};
+
 struct MenuStepsTest : ::testing::Test {
   MenuStepsTest() { stream->connected = false; }
+  // The frame loop with the menu's steps, on the harness's clock.
+  FrameLoop make_loop() {
+    ImGui::SetCurrentContext(h.main_ctx);
+    return FrameLoop(OverlayParts{h.platform, overlay, overlay_renderer, h.main_ctx, h.settings, stream, generation,
+                                  scene, 1.0f, ImVec2(1920, 1080), &overlay_store, &steps},
+                     [this] { return h.clock; });
+  }
+
   MenuHarness h;
+  platform::NullOverlayWindow overlay{{0, 0, 1920, 1080}};
+  testing::FakeRenderer overlay_renderer;
+  TextureStore overlay_store{testing::offline_icon_source()};
+  NoScene scene;
   std::shared_ptr<StreamState> stream = std::make_shared<StreamState>();
   std::shared_ptr<StreamGeneration> generation = std::make_shared<StreamGeneration>(0);
   MenuSteps steps{*h.menu, stream, generation, "http://127.0.0.1:9/api/plinq"};
@@ -121,16 +138,7 @@ TEST_F(MenuStepsTest, QuitRemovesTheTrayIconAndSaves) {
 }
 
 TEST_F(MenuStepsTest, FrameLoopRunsTheMenuAroundTheOverlayToggle) {
-  platform::NullOverlayWindow overlay{{0, 0, 1920, 1080}};
-  testing::FakeRenderer overlay_renderer;
-  struct NoScene final : LiveScene {
-    void update(const Snapshot&, SettingsStore&, double) override {}
-    void draw(const OverlayDraw&, const Snapshot&, double, float) override {}
-  } scene;
-  ImGui::SetCurrentContext(h.main_ctx);
-  FrameLoop loop(OverlayParts{h.platform, overlay, overlay_renderer, h.main_ctx, h.settings, stream, generation,
-                              scene, 1.0f, ImVec2(1920, 1080), nullptr, &steps},
-                 [this] { return h.clock; });
+  FrameLoop loop = make_loop();
 
   // A press that only set a new binding is withdrawn by the pump before the loop flips "show".
   h.menu->binds_changed_at = h.clock;
@@ -153,6 +161,72 @@ TEST_F(MenuStepsTest, FrameLoopRunsTheMenuAroundTheOverlayToggle) {
   EXPECT_TRUE(h.menu->quit_request);
   EXPECT_GE(passes, 9) << "after the window's fade-out";
   EXPECT_FALSE(h.window->tray);
+}
+
+TEST_F(MenuStepsTest, ACalibrationSendsTheMenuAwayAndBringsItBack) {
+  struct Case {
+    bool visible;
+    uint8_t show_request;
+    float fade;
+    uint8_t request_after;
+    float fade_after;
+    const char* what;
+  };
+  const Case cases[] = {
+      {false, SHOW_NONE, 0.7f, SHOW_NONE, 0, "hidden to the tray: shown, fading in from 0"},
+      {true, SHOW_HIDE, 0.4f, SHOW_NONE, 0, "hiding: shown again from 0"},
+      {true, SHOW_NONE, 0.8f, SHOW_NONE, 0.8f, "shown and not hiding keeps its fade"},
+      {true, SHOW_MINIMIZE, 0.5f, SHOW_NONE, 0.5f, "minimising: the request is withdrawn"},
+      {true, SHOW_QUIT, 0.3f, SHOW_QUIT, 0.3f, "fading out to quit: the quit goes on"},
+  };
+  for (const Case& c : cases) {
+    h.menu->visible = c.visible;
+    h.menu->show_request = c.show_request;
+    h.menu->window_fade = c.fade;
+    steps.calibration_ended();
+    EXPECT_TRUE(h.menu->visible) << c.what;
+    EXPECT_EQ(h.menu->show_request, c.request_after) << c.what;
+    EXPECT_EQ(h.menu->window_fade, c.fade_after) << c.what;
+    EXPECT_TRUE(h.window->shown) << c.what;
+  }
+
+  h.menu->show_request = SHOW_NONE;
+  steps.calibration_started();
+  EXPECT_EQ(h.menu->show_request, SHOW_HIDE);
+  h.menu->show_request = SHOW_QUIT;
+  steps.calibration_started();
+  EXPECT_EQ(h.menu->show_request, SHOW_QUIT) << "a quit under way is not turned into a hide";
+  h.menu->visible = false;
+  h.menu->show_request = SHOW_NONE;
+  steps.calibration_started();
+  EXPECT_EQ(h.menu->show_request, SHOW_NONE);
+}
+
+TEST_F(MenuStepsTest, TheMenusCalibrationRequestOpensTheScreenAndTheMenuReturnsAfter) {
+  FrameLoop loop = make_loop();
+  auto passes = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      h.clock += 16ms;
+      ASSERT_TRUE(loop.pass());
+    }
+  };
+  passes(2);
+  h.menu->calib_request = true;
+  passes(1);
+  EXPECT_FALSE(h.menu->calib_request);
+  ASSERT_NE(loop.calibration(), nullptr);
+  EXPECT_TRUE(overlay.interactive());
+  passes(15);
+  EXPECT_FALSE(h.menu->visible) << "faded out of the way";
+
+  OVERLAY_KEY_QUEUE.push(vk::ESCAPE);
+  for (int i = 0; i < 120 && loop.calibration() != nullptr; ++i) passes(1);
+  ASSERT_EQ(loop.calibration(), nullptr);
+  EXPECT_FALSE(overlay.interactive());
+  EXPECT_TRUE(h.menu->visible);
+  EXPECT_TRUE(h.window->shown);
+  passes(1);
+  EXPECT_LT(h.menu->window_fade, 0.2f) << "fading in from transparent";
 }
 
 }  // namespace

@@ -231,6 +231,15 @@ TEST(MenuPump, PinFlipsTopmost) {
   EXPECT_FALSE(h.menu->pinned);
 }
 
+TEST(MenuWindowFunctions, ThePagesPicturesAreOnTheirWayFromTheStart) {
+  MenuHarness h;
+  const uint32_t pending = h.menu->textures->pending();
+  ASSERT_GT(pending, 31u);
+  for (const char* name : {"mm_axe", "map.jpg", "g_coin#gray", "spell_lina_laguna_blade", "item_blink", "item_manta"})
+    h.menu->textures->request(name);
+  EXPECT_EQ(h.menu->textures->pending(), pending) << "asked for already";
+}
+
 TEST(MenuWindowFunctions, SetScaleKeepsTheCentre) {
   MenuHarness h;
   const platform::MonitorRect before = h.window->rect();
