@@ -3,7 +3,7 @@
 # devserver's demo match (tools/devserver/demo.sh): the overlay, the calibration screen, and the
 # menu on three pages. Each is cropped, scaled and written as a small PNG into docs/, replacing
 # the one there. A compositor (xcompmgr) runs on the screen, so the overlay shows over a stand-in
-# for the game: a dark backdrop with the demo's map picture where the minimap frame lies.
+# for the game: a plain dark backdrop with the demo's map picture where the minimap frame lies.
 #
 #   tools/screenshots/make_screenshots.sh [BUILD_DIR]    (default build/release, built first)
 #
@@ -66,7 +66,7 @@ compositor_pid=$!
 # The minimap frame's default place for the screen height: a square of round(0.243 H) at
 # (round(0.005 H), H - side - round(0.005 H)).
 side=$(((243 * SCREEN_H + 500) / 1000)) margin=$(((5 * SCREEN_H + 500) / 1000))
-convert -size "${SCREEN_W}x${SCREEN_H}" gradient:'#3a4a34'-'#161e14' \( "$icons/map.jpg" -resize "${side}x${side}!" \) \
+convert -size "${SCREEN_W}x${SCREEN_H}" xc:'#26301f' \( "$icons/map.jpg" -resize "${side}x${side}!" \) \
   -geometry "+$margin+$((SCREEN_H - side - margin))" -composite "$work/backdrop.png"
 # A plain window under everything the program opens later.
 display -geometry "${SCREEN_W}x${SCREEN_H}+0+0" -borderwidth 0 "$work/backdrop.png" &
@@ -94,9 +94,24 @@ click() { python3 "$top/tools/screenshots/xpointer.py" click "$1" "$2"; }
 menu_click() { click $((MENU_X + $1)) $((MENU_Y + $2)); }
 park_pointer() { python3 "$top/tools/screenshots/xpointer.py" move $((SCREEN_W - 1)) $((SCREEN_H - 1)); }
 
-# shot NAME GEOMETRY WIDTH: the screen's GEOMETRY (WxH+X+Y) scaled to WIDTH pixels into docs/NAME.png.
+# shot NAME GEOMETRY WIDTH [BUSY]: the screen's GEOMETRY (WxH+X+Y) scaled to WIDTH pixels into
+# docs/NAME.png. With BUSY (a geometry too), the screen is taken up to six times a second apart
+# and the one with the most drawn in BUSY kept: the demo's notification cards come and go.
 shot() {
-  import -window root "$work/screen.png"
+  if [ -n "${4:-}" ]; then
+    local best=-1 i busy
+    for i in 1 2 3 4 5 6; do
+      import -window root "$work/try.png"
+      busy=$(convert "$work/try.png" -crop "$4" +repage -colorspace gray -format '%[fx:int(1e6*standard_deviation)]' info:)
+      if [ "$busy" -gt "$best" ]; then
+        best=$busy
+        cp "$work/try.png" "$work/screen.png"
+      fi
+      sleep 1
+    done
+  else
+    import -window root "$work/screen.png"
+  fi
   mkdir -p "$out"
   convert "$work/screen.png" -crop "$2" +repage -resize "$3x" -strip "$work/$1.png"
   # Quantised when that keeps it small; the pictures stay well under 200 KB.
@@ -125,7 +140,7 @@ menu_click 924 18
 sleep 1
 menu_click 400 347
 sleep 2
-shot overlay "560x440+0+$((SCREEN_H - 440))" 560
+shot overlay "560x440+0+$((SCREEN_H - 440))" 560 "270x110+0+$((SCREEN_H - 440))"
 stop_demo
 
 # 3. The calibration screen, opened at start-up.
