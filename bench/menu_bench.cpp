@@ -1,8 +1,8 @@
-// One frame of the menu window's shell as main runs it each pass (Menu::pump, then Menu::frame:
-// input, scale, the title bar, the layers, the window fade, Dear ImGui's render and the
-// renderer's hand-over), with warm caches; and a page's live preview (the eased settings copy,
-// the sample match and the scene drawn into the box), alone, while it cross-fades from the
-// previous page, and part by part.
+// One frame of the menu window as main runs it each pass (Menu::pump, then Menu::frame: input,
+// scale, the title bar, the navigation and the current page with its live preview, the layers,
+// the window fade, Dear ImGui's render and the renderer's hand-over), with warm caches; and a
+// page's preview alone (the eased settings copy, the sample match and the scene drawn into the
+// box), while it cross-fades from the previous page, and part by part.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -63,7 +63,20 @@ class BenchUpdate final : public UpdatePort {
   bool downloading_;
 };
 
-// range(0): 0 the bare shell, 1 with the update pill downloading (spinner and progress line).
+// Every picture a page's preview can ask for, the map at the size the fog page draws it.
+void file_preview_pictures(TextureStore& store) {
+  bench::load_demo_pictures(store);
+  RgbaImage map;
+  map.width = map.height = 256;
+  map.pixels.assign(256 * 256 * 4, 120);
+  store.image_insert("map.jpg", std::move(map));
+  for (const SampleHero& hero : PREVIEW_HEROES)
+    for (std::string_view ability : hero.abilities) store.request("spell_" + std::string(ability));
+}
+
+// range(0): 0 the first page, 1 with the update pill downloading (spinner and progress line),
+// 2 the settings page, 3 the code dialog over the first page, 4 the first page with every
+// picture loaded, so that its preview draws the map and the portraits as a player sees them.
 void BM_MenuFrame(benchmark::State& state) {
   platform::NullPlatform system;
   ImGuiContext* main_ctx = create_overlay_imgui(1920, 1080, 16384);
@@ -75,8 +88,11 @@ void BM_MenuFrame(benchmark::State& state) {
                  },
                  IconSource{"http://127.0.0.1:9/assets/"}, [&t] { return t; }},
       1.0f);
-  menu->updater = std::make_unique<BenchUpdate>(state.range(0) != 0);
+  menu->updater = std::make_unique<BenchUpdate>(state.range(0) == 1);
   SettingsStore settings = SettingsStore::preview(default_settings());
+  if (state.range(0) == 2) menu->switch_page(menu->pages.size() - 1);
+  if (state.range(0) == 3) open_code_dialog(*menu, settings);
+  if (state.range(0) == 4) file_preview_pictures(*menu->textures);
   bench::FrameTotals totals;
 
   auto run_frame = [&](bool timed) -> double {
@@ -96,18 +112,7 @@ void BM_MenuFrame(benchmark::State& state) {
   menu.reset();
   ImGui::DestroyContext(main_ctx);
 }
-BENCHMARK(BM_MenuFrame)->Arg(0)->Arg(1)->UseManualTime();
-
-// Every picture a page's preview can ask for, the map at the size the fog page draws it.
-void file_preview_pictures(TextureStore& store) {
-  bench::load_demo_pictures(store);
-  RgbaImage map;
-  map.width = map.height = 256;
-  map.pixels.assign(256 * 256 * 4, 120);
-  store.image_insert("map.jpg", std::move(map));
-  for (const SampleHero& hero : PREVIEW_HEROES)
-    for (std::string_view ability : hero.abilities) store.request("spell_" + std::string(ability));
-}
+BENCHMARK(BM_MenuFrame)->DenseRange(0, 4)->UseManualTime();
 
 // The menu on the null platform with its clock, the preview scenes' clock and the settings.
 struct PreviewBench {

@@ -68,7 +68,7 @@ void Menu::frame(SettingsStore& settings, std::string_view status, ImGuiContext*
   title_bar(dt);
 
   // 13. and 14. The pages take no input under a popup or a dialog.
-  input_blocked = popup.has_value() || close_dialog.has_value();
+  input_blocked = popup.has_value() || close_dialog.has_value() || code_dialog.has_value();
   page_body(settings, status, dt);
   input_blocked = false;
 
@@ -80,8 +80,9 @@ void Menu::frame(SettingsStore& settings, std::string_view status, ImGuiContext*
 
   // 17. and 18. The dodge sync and the dodge page's dialogs come with the dodge page.
 
-  // 19. The code dialog comes with the pages; it is drawn here, over everything so far.
+  // 19. The code dialog, over everything so far.
   input_blocked = close_dialog.has_value();
+  code_dialog_step(settings, dt);
 
   // 20. to 22.
   close_dialog_step(settings, dt);
@@ -180,11 +181,6 @@ void Menu::background() {
   if (tex)
     draw_list->AddImage(*tex, ImVec2(0, 0), ImVec2(static_cast<float>(w), static_cast<float>(h)), ImVec2(0, 0),
                         ImVec2(1, 1), rgba(0xFFFFFF, alpha_byte(255)));
-}
-
-void Menu::page_body(SettingsStore&, std::string_view, float) {
-  // The navigation column and the current page come with the pages; they draw here, between the
-  // title bar and the popup layer, and leave input_blocked and alpha as they found them.
 }
 
 }  // namespace plinq

@@ -166,9 +166,4 @@ std::string utf8_from_clipboard_units(std::u16string_view units) {
   return out;
 }
 
-void open_code_dialog(Menu&, SettingsStore&) {
-  // The code dialog comes with the pages: it empties MENU_CHAR_QUEUE, offers the setting "last"
-  // and fades in from now, replacing an open one.
-}
-
 }  // namespace plinq

@@ -446,5 +446,24 @@ TEST(PagePreview, SwitchedOffLayerIsCovered) {
   EXPECT_TRUE(p.h.drawn_text(FONT_TEXT, "Выключено", 13, 0x9B928E, 1).empty());
 }
 
+// ---- in the menu's frame
+
+TEST(PagePreview, TheMenuFrameShowsTheCurrentPagesPreview) {
+  MenuHarness h;
+  h.pass();
+  EXPECT_FALSE(previews_drawn(*h.menu->draw_list).empty()) << "the first page, \"fog\"";
+  EXPECT_TRUE(h.menu->preview_settings.has_value());
+
+  h.settings.set("layers.fog", Json(false));
+  h.pass();
+  EXPECT_EQ(h.drawn_text(FONT_TEXT, "Выключено", 13, 0x9B928E, 1).size(), 1u);
+
+  h.menu->prev_page = h.menu->page;
+  h.menu->page = h.menu->pages.size() - 1;
+  ASSERT_EQ(h.menu->pages[h.menu->page].id, "set");
+  h.pass();
+  EXPECT_TRUE(previews_drawn(*h.menu->draw_list).empty()) << "the settings page has no preview";
+}
+
 }  // namespace
 }  // namespace plinq
