@@ -102,7 +102,8 @@ shot() {
     local best=-1 i busy
     for i in 1 2 3 4 5 6; do
       import -window root "$work/try.png"
-      busy=$(convert "$work/try.png" -crop "$4" +repage -colorspace gray -format '%[fx:int(1e6*standard_deviation)]' info:)
+      busy=$(convert "$work/try.png" -crop "$4" +repage -colorspace gray -format '%[standard-deviation]' info:)
+      busy=$(printf '%.0f' "$busy" 2>/dev/null || echo 0)
       if [ "$busy" -gt "$best" ]; then
         best=$busy
         cp "$work/try.png" "$work/screen.png"
