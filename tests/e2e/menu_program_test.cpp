@@ -47,6 +47,7 @@ struct MenuShot {
   // Pixels of the window's box (x, y, w, h) that `pick` takes.
   int count(int x, int y, int w, int h, const std::function<bool(const uint8_t*)>& pick) const {
     int n = 0;
+    if (rgb.size() != static_cast<size_t>(W) * H * 3) return 0;  // no screenshot: nothing seen
     for (int j = y; j < y + h; ++j)
       for (int i = x; i < x + w; ++i) n += pick(at(i, j)) ? 1 : 0;
     return n;
