@@ -33,6 +33,7 @@
 
 namespace plinq {
 
+class DodgePage;
 class SettingsStore;
 class TextureStore;
 
@@ -526,6 +527,7 @@ class Menu {
   std::vector<std::optional<std::vector<std::string>>> description_lines;
   // Starts a code check on its own thread; tests put a stand-in here.
   std::function<void(CodeCheckJob)> start_code_check = spawn_check_code;
+  std::unique_ptr<DodgePage> dodge;  // always there
 
   std::string default_base;  // the code check's base; set by main
   std::string served_base;   // where the dodge and report posts go; set by main when it differs

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "menu/dodge/page.h"
 #include "menu/menu.h"
 #include "platform/input.h"
 #include "text/text.h"
@@ -46,7 +47,10 @@ void Menu::page_content(SettingsStore& settings, float dt) {
   page_preview(settings, p.id, pages.at(prev_page).id, p.layer_key, dt);
 
   // 2. The dodge page draws its whole body here.
-  if (is_dodge) return;
+  if (is_dodge) {
+    dodge->draw(*this, settings, dt);
+    return;
+  }
 
   // 3. Clip and page fade.
   const BodyGeometry geo = is_set ? SET_GEOMETRY : PAGE_GEOMETRY;
