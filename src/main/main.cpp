@@ -105,8 +105,8 @@ int main() {
                                 live_scene, ui_scale(),
                                 ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures,
                                 &menu_steps});
-    // Test aid until the menu's "Настроить" row exists: PLINQ_DEBUG_CALIBRATE=1 opens the
-    // calibration screen at the first frame. Read once, here.
+    // Test aid for the end-to-end tests and the README's pictures: PLINQ_DEBUG_CALIBRATE=1 opens
+    // the calibration screen at the first frame, without going through the menu. Read once, here.
     if (const char* debug = std::getenv("PLINQ_DEBUG_CALIBRATE"); debug != nullptr && std::string(debug) == "1")
       loop.start_calibration();
     loop.run();
