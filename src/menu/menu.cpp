@@ -8,7 +8,7 @@
 #include "data/service_config.h"
 #include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
-#include "menu/dodge/model.h"
+#include "menu/dodge/page.h"
 #include "platform/input.h"
 
 namespace plinq {
@@ -53,6 +53,7 @@ std::unique_ptr<Menu> Menu::create(MenuSystem system, float ui_scale) {
   menu->scale = menu->dpi_scale = ui_scale;
   const Instant t = menu->now();
   menu->last_frame = menu->page_switched_at = menu->created_at = t;
+  menu->dodge = std::make_unique<DodgePage>(t);
   return menu;
 }
 

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "menu/dodge/page.h"
 #include "text/text.h"
 #include "unit/menu/pages/page_driver.h"
 
@@ -87,7 +88,9 @@ TEST(Navigation, ClickSwitchesPageAndStartsTheCrossFade) {
   EXPECT_FALSE(m.slider_edit) << "a half-typed value is dropped";
   EXPECT_EQ(m.page_switched_at, d.h.clock - 16ms) << "the press's frame";
 
-  // Every entry takes its own page.
+  // Every entry takes its own page (the dodge page's beta notice, which would hold the input
+  // there, seen already).
+  m.dodge->beta_seen = true;
   for (size_t i : {12u, 13u, 8u, 0u}) {
     d.click(100, nav_y(i));
     EXPECT_EQ(m.page, i);
