@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace plinq {
@@ -109,12 +110,41 @@ bool jpeg_sound(std::string_view bytes) {
   return true;
 }
 
+// The decoder allocates the buffer for a PNG's compressed data at the first IDAT chunk that holds
+// any, and copies an empty one before that into no buffer at all (a null pointer to memcpy, which
+// an optimiser may take as a promise). Empty chunks hold nothing: a copy of the file without the
+// leading ones decodes the same. Nothing when the file has none.
+std::optional<std::string> without_leading_empty_idat(std::string_view bytes) {
+  constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+  if (!bytes.starts_with(SIGNATURE)) return std::nullopt;
+  std::string kept;
+  size_t copied = 0;
+  for (size_t i = SIGNATURE.size(); bytes.size() - i >= 8;) {  // a chunk's length and type
+    auto at = [&](size_t k) { return size_t{static_cast<unsigned char>(bytes[i + k])}; };
+    const size_t length = at(0) << 24 | at(1) << 16 | at(2) << 8 | at(3);
+    const std::string_view type = bytes.substr(i + 4, 4);
+    if (i == SIGNATURE.size() && type != "IHDR") break;  // refused by the decoder
+    if (type == "IEND" || (type == "IDAT" && length > 0)) break;
+    if (type == "IDAT") {
+      kept.append(bytes.substr(copied, i - copied));
+      copied = std::min(i + 12, bytes.size());  // its check sum may be cut off
+    }
+    if (length + 12 > bytes.size() - i) break;
+    i += 12 + length;
+  }
+  if (copied == 0) return std::nullopt;
+  kept.append(bytes.substr(copied));
+  return kept;
+}
+
 }  // namespace
 
 std::optional<RgbaImage> decode_image(std::string_view bytes, uint32_t max_side) {
   max_side = std::min(max_side, IMAGE_MAX_SIDE);
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
   if (static_cast<unsigned char>(bytes[0]) == 0xFF && !jpeg_sound(bytes)) return std::nullopt;
+  const std::optional<std::string> png = without_leading_empty_idat(bytes);
+  if (png) bytes = *png;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int len = static_cast<int>(bytes.size());
   int w = 0, h = 0, n = 0;

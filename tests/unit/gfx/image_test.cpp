@@ -250,6 +250,23 @@ TEST(Decode, RefusesPngsWhoseDataInflatesFarPastThePicture) {
   EXPECT_TRUE(decode_image(encode_png(1024, 1024, solid(1024, 1024, 0, 0, 0, 0)))) << "the honest file decodes";
 }
 
+TEST(Decode, EmptyDataChunksBeforeThePicturesDataAreNothing) {
+  // The decoder copied such a chunk into a buffer it had not allocated yet.
+  const auto px = solid(5, 4, 30, 60, 90, 200);
+  const std::string png = encode_png(5, 4, px);
+  const size_t data = png.find("IDAT") - 4;
+  ASSERT_NE(png.find("IDAT"), std::string::npos);
+  const std::string empty("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+  for (const std::string& file : {png.substr(0, data) + empty + png.substr(data),
+                                  png.substr(0, data) + empty + empty + png.substr(data)}) {
+    auto img = decode_image(file);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixels, px);
+  }
+  EXPECT_FALSE(decode_image(png.substr(0, data) + empty + png.substr(png.find("IEND") - 4))) << "no data at all";
+  EXPECT_FALSE(decode_image(png.substr(0, data) + empty.substr(0, 8))) << "cut off before the check sum";
+}
+
 TEST(Decode, EachPictureHasItsSideLimit) {
   EXPECT_EQ(image_max_side("map.jpg"), MAP_MAX_SIDE);
   for (const char* icon : {"mm_axe", "portrait_axe", "spell_lina_laguna_blade", "g_coin", "other.jpg"})
