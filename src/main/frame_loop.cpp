@@ -50,13 +50,26 @@ bool FrameLoop::pass() {
   // 6. While a calibration is open, its branch takes the place of step 7: pointer, keys from
   //    OVERLAY_KEY_QUEUE, wheel, the preview scene on the demo snapshot and Calib::draw; when it
   //    closes the overlay becomes click-through again and the menu comes back.
+  stats_.scene_start();
   live_overlay(snapshot, offset, t);
   snapshot.reset();
+  stats_.scene_end();
 
-  // 8. Render and present, an empty frame too, so the overlay is cleared every pass.
+  // 8. Render and present. An empty frame is presented once, to clear the overlay; while the
+  //    frames stay empty the window already shows nothing, and rendering and presenting a
+  //    transparent screen at the display's rate would cost a core's third for nothing.
   ImGui::Render();
-  parts_.renderer.render(ImGui::GetDrawData(), ClearColor{0.0f, 0.0f, 0.0f, 0.0f});
-  parts_.window.present();
+  stats_.imgui_end();
+  ImDrawData* data = ImGui::GetDrawData();
+  const bool empty = draw_data_idle(data);
+  const bool present = !(empty && shows_nothing_);
+  if (present) {
+    parts_.renderer.render(data, ClearColor{0.0f, 0.0f, 0.0f, 0.0f});
+    stats_.renderer_end();
+    parts_.window.present();
+    shows_nothing_ = empty;
+  }
+  stats_.pass_end(present);
 
   // 9. Menu::pump: hot keys, tray and the menu window's commands (it may withdraw a toggle).
 
@@ -101,6 +114,7 @@ void FrameLoop::apply_monitor() {
   const auto w = static_cast<uint32_t>(rect->width());
   const auto h = static_cast<uint32_t>(rect->height());
   parts_.renderer.resize(w, h);
+  shows_nothing_ = false;  // a resized window holds no frame of ours yet
   parts_.display_size = ImVec2(static_cast<float>(w), static_cast<float>(h));
   ImGui::GetIO().DisplaySize = parts_.display_size;
 }

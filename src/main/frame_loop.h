@@ -1,8 +1,8 @@
 #pragma once
 // The frame loop of the interface thread: once per pass it drains the window events, takes the
 // latest snapshot, applies a new one to the live scene and draws it, renders and presents the
-// overlay, carries out the overlay toggle, follows the setting "monitor", saves changed settings
-// after a quiet period and paces itself to the display.
+// overlay (skipped while it stays empty), carries out the overlay toggle, follows the setting
+// "monitor", saves changed settings after a quiet period and paces itself to the display.
 #include <imgui.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "data/stream_state.h"
 #include "gfx/renderer.h"
 #include "gfx/texture_store.h"
+#include "main/frame_stats.h"
 #include "main/monitor.h"
 #include "platform/platform.h"
 
@@ -82,6 +83,9 @@ class FrameLoop {
   Clock::time_point previous_frame_;
   SnapshotRef last_applied_;
   MonitorChoice monitor_;
+  // The frame last presented was empty: the window shows nothing.
+  bool shows_nothing_ = false;
+  FrameStats stats_;
 };
 
 }  // namespace plinq
