@@ -5,6 +5,8 @@
 //                        stream open; without it the stream plays the demo match
 //   --interval=SECONDS   time between events (default 0.1 for the demo, 1 for a folder)
 //   --redirect=second    the primary host's "/watch" redirects to the second host
+//   --marks=N            the demo match with N more enemy heroes in the fog and N more wards
+//                        (for measuring how the program's cost grows with what it draws)
 // Switches for tests, also settable while running by POST /devserver/switch?NAME=VALUE:
 //   --fail=STATUS        every service endpoint answers with that status
 //   --hold               "/watch" sends its headers and nothing more; the requests answer only
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,7 @@
 
 #include "base/json.h"
 #include "data/samples.h"
+#include "data/snapshot.h"
 #include "devserver.h"
 
 namespace plinq::dev {
@@ -52,6 +56,7 @@ struct Service {
   std::chrono::duration<double> interval{0.1};
   std::chrono::duration<double> hold_time{20.0};
   bool redirect = false;
+  int marks = 0;
   std::string second_base;
   Clock::time_point start = Clock::now();
 
@@ -68,6 +73,24 @@ struct Service {
 };
 
 bool flag(const Options& o, const std::string& name) { return o.has(name) && o.get(name) != "0"; }
+
+// The demo snapshot with `marks` more hidden enemies (the sample heroes' names in turn, so their
+// pictures exist, each seen a different number of seconds ago) and as many wards over the map.
+Json demo_with_marks(double t, int marks) {
+  Json snap = demo_snapshot(t);
+  if (marks <= 0) return snap;
+  std::vector<std::string_view> names;
+  for (const auto* list : {&DEMO_HEROES, &PREVIEW_HEROES})
+    for (const SampleHero& hero : *list) names.push_back(hero.name);
+  for (int i = 0; i < marks; ++i) {
+    const double x = -8000 + (i * 7919 % 16000), y = -8000 + (i * 104729 % 16000);
+    snap["h"].push_back({{"n", std::string(HERO_PREFIX) + std::string(names[static_cast<size_t>(i) % names.size()])},
+                         {"tm", 3}, {"sl", 10 + i}, {"a", 1}, {"v", 0}, {"x", x}, {"y", y},
+                         {"s", t - std::fmod(t + i, 90)}});
+    snap["wards"].push_back({{"k", i % 2 ? "obs" : "sen"}, {"x", y}, {"y", x}});
+  }
+  return snap;
+}
 
 // One data line per file, compact when the file is JSON; any other text goes out as it is, so a
 // script can hold lines the program has to reject.
@@ -139,7 +162,7 @@ void serve_watch(const std::shared_ptr<Service>& s, const httplib::Request& req,
     } else if (!s->script.empty()) {
       line = "data: " + s->script[p->sent] + "\n\n";
     } else {
-      line = "data: " + dump_json(Json{{"snap", demo_snapshot(s->clock())}}) + "\n\n";
+      line = "data: " + dump_json(Json{{"snap", demo_with_marks(s->clock(), s->marks)}}) + "\n\n";
     }
     if (sw.cut && p->sent == 1) {
       sink.write(line.data(), line.size() / 2);
@@ -215,6 +238,7 @@ void register_service(Hosts& hosts, const Options& options) {
   if (options.has("hold-seconds"))
     s->hold_time = std::chrono::duration<double>(std::atof(options.get("hold-seconds").c_str()));
   s->redirect = options.get("redirect") == "second";
+  s->marks = std::atoi(options.get("marks", "0").c_str());
   s->second_base = hosts.second_base();
   s->switches.fail = std::atoi(options.get("fail", "0").c_str());
   s->switches.hold = flag(options, "hold");
