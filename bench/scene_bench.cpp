@@ -1,16 +1,14 @@
-// Scene::update and Scene::draw on a busy snapshot (ten heroes and every kind of event at once)
-// and on the demo match as the live overlay draws it frame by frame.
+// Scene::update and Scene::draw on a busy snapshot (ten heroes and every kind of event at once).
+// The demo match frame by frame, as the program pays it, is in frame_bench.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
-#include "alloc_count.h"
 #include "config/settings.h"
-#include "data/samples.h"
 #include "gfx/texture_store.h"
+#include "scene_fixture.h"
 #include "scene/scene.h"
 
 using namespace plinq;
@@ -80,18 +78,6 @@ void BM_SceneUpdateBusyFresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneUpdateBusyFresh);
 
-// A device that makes every texture without keeping pixels, as a renderer's upload would.
-class NullDevice : public TextureDevice {
- public:
-  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return next_++; }
-  void release_texture(ImTextureID) override {}
-  void mark_linear(ImTextureID) override {}
-  uint32_t max_texture_size() const override { return 16384; }
-
- private:
-  ImTextureID next_ = 1;
-};
-
 // A headless Dear ImGui context and a 1920 × 1080 draw list that is emptied for every frame, as
 // the overlay's foreground list is; nothing is rendered.
 class BenchFrame {
@@ -130,7 +116,7 @@ class BenchFrame {
 // rendered. The pictures are not loaded (no asset server), so icons cost only their lookups.
 void BM_SceneDrawBusy(benchmark::State& state) {
   BenchFrame frame;
-  NullDevice device;
+  bench::NullDevice device;
   TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
   SettingsStore settings = bench_settings();
   Scene scene;
@@ -147,78 +133,5 @@ void BM_SceneDrawBusy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneDrawBusy);
-
-// Every picture the demo match can ask for, filed as loaded, so frames draw real textures.
-void load_demo_pictures(TextureStore& store) {
-  RgbaImage square;
-  square.width = square.height = 32;
-  square.pixels.assign(32 * 32 * 4, 200);
-  auto file = [&](std::string_view name) { store.image_insert(name, square); };
-  std::string_view rest = HERO_NAMES;
-  while (!rest.empty()) {
-    size_t end = std::min(rest.find('\n'), rest.size());
-    std::string hero(rest.substr(0, end));
-    std::erase(hero, ' ');
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    if (hero.empty()) continue;
-    file("mm_" + hero);
-    file("portrait_" + hero);
-  }
-  for (std::string_view icon : PRELOAD_ICONS) file(icon);
-  for (const SampleHero& hero : DEMO_HEROES)
-    for (std::string_view ability : hero.abilities) file("spell_" + std::string(ability));
-}
-
-// The live overlay's share of a frame on the demo match, as the frame loop runs it: the texture
-// store's poll, Scene::update when a new snapshot has come (the demo streams one every 0.1 s,
-// so every `range(0)`-th frame at 60 Hz) and Scene::draw. Snapshots are built outside the timed
-// part, as the stream thread builds them; caches are warm from a minute of play first.
-void BM_DemoMatchFrame(benchmark::State& state) {
-  const int frames_per_snapshot = static_cast<int>(state.range(0));
-  BenchFrame frame;
-  NullDevice device;
-  TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
-  load_demo_pictures(store);
-  SettingsStore settings = SettingsStore::preview(default_settings());
-  Scene scene;
-  double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
-  scene.clock = [&clock] { return clock; };
-  Json snap;
-  int64_t frame_no = 0;
-  uint64_t allocations = 0, draw_allocations = 0, vertices = 0;
-
-  auto run_frame = [&](bool timed) -> double {
-    if (frame_no % frames_per_snapshot == 0) snap = demo_snapshot(clock + 0.25);
-    const bool fresh = frame_no % frames_per_snapshot == 0;
-    const uint64_t before = bench::heap_allocations();
-    const auto start = std::chrono::steady_clock::now();
-    store.poll();
-    if (fresh) scene.update(snap, settings, clock + 0.25);
-    ImDrawList& list = frame.begin();
-    DrawCtx ctx{.draw_list = &list, .textures = store, .renderer = device, .scene = scene,
-                .settings = settings, .scale = 1, .width = 1920, .height = 1080};
-    const uint64_t before_draw = bench::heap_allocations();
-    Scene::draw(ctx, snap, clock + 0.25, 1.0f);
-    const auto end = std::chrono::steady_clock::now();
-    if (timed) {
-      allocations += bench::heap_allocations() - before;
-      draw_allocations += bench::heap_allocations() - before_draw;
-      vertices += static_cast<uint64_t>(list.VtxBuffer.Size);
-    }
-    benchmark::DoNotOptimize(list.VtxBuffer.Size);
-    clock += 1.0 / 60;
-    ++frame_no;
-    return std::chrono::duration<double>(end - start).count();
-  };
-  for (int i = 0; i < 60 * 60; ++i) run_frame(false);
-  for (auto _ : state) state.SetIterationTime(run_frame(true));
-  // Scene::update allocates for the cards it makes; the draw must not allocate at all.
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["draw_allocs"] = static_cast<double>(draw_allocations);
-  state.counters["vertices/frame"] =
-      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_DemoMatchFrame)->Arg(6)->Arg(1)->UseManualTime();
 
 }  // namespace

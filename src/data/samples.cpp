@@ -149,6 +149,21 @@ Json demo_snapshot(double t) {
   return s;
 }
 
+Json marked_demo_snapshot(double t, int marks) {
+  Json s = demo_snapshot(t);
+  constexpr size_t NAMES = DEMO_HEROES.size() + PREVIEW_HEROES.size();
+  for (int i = 0; i < marks; ++i) {
+    const auto k = static_cast<size_t>(i) % NAMES;
+    const SampleHero& hero = k < DEMO_HEROES.size() ? DEMO_HEROES[k] : PREVIEW_HEROES[k - DEMO_HEROES.size()];
+    // Spread over the map by two large primes; the wards mirror the marks across the diagonal.
+    const double x = -8000 + (i * 7919 % 16000), y = -8000 + (i * 104729 % 16000);
+    s["h"].push_back({{"n", std::string(HERO_PREFIX) + std::string(hero.name)}, {"tm", 3}, {"sl", 10 + i},
+                      {"a", 1}, {"v", 0}, {"x", x}, {"y", y}, {"s", num(t - sample_mod(t + i, 90))}});
+    s["wards"].push_back({{"k", i % 2 ? "obs" : "sen"}, {"x", y}, {"y", x}});
+  }
+  return s;
+}
+
 Json preview_snapshot(std::string_view page, double t, double fog_max) {
   Json s = base_snapshot(t);
   s["h"] = heroes(PREVIEW_HEROES, t, SampleVariant::Preview, fog_max);

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +32,6 @@
 
 #include "base/json.h"
 #include "data/samples.h"
-#include "data/snapshot.h"
 #include "devserver.h"
 
 namespace plinq::dev {
@@ -74,23 +72,6 @@ struct Service {
 
 bool flag(const Options& o, const std::string& name) { return o.has(name) && o.get(name) != "0"; }
 
-// The demo snapshot with `marks` more hidden enemies (the sample heroes' names in turn, so their
-// pictures exist, each seen a different number of seconds ago) and as many wards over the map.
-Json demo_with_marks(double t, int marks) {
-  Json snap = demo_snapshot(t);
-  if (marks <= 0) return snap;
-  std::vector<std::string_view> names;
-  for (const auto* list : {&DEMO_HEROES, &PREVIEW_HEROES})
-    for (const SampleHero& hero : *list) names.push_back(hero.name);
-  for (int i = 0; i < marks; ++i) {
-    const double x = -8000 + (i * 7919 % 16000), y = -8000 + (i * 104729 % 16000);
-    snap["h"].push_back({{"n", std::string(HERO_PREFIX) + std::string(names[static_cast<size_t>(i) % names.size()])},
-                         {"tm", 3}, {"sl", 10 + i}, {"a", 1}, {"v", 0}, {"x", x}, {"y", y},
-                         {"s", t - std::fmod(t + i, 90)}});
-    snap["wards"].push_back({{"k", i % 2 ? "obs" : "sen"}, {"x", y}, {"y", x}});
-  }
-  return snap;
-}
 
 // One data line per file, compact when the file is JSON; any other text goes out as it is, so a
 // script can hold lines the program has to reject.
@@ -162,7 +143,7 @@ void serve_watch(const std::shared_ptr<Service>& s, const httplib::Request& req,
     } else if (!s->script.empty()) {
       line = "data: " + s->script[p->sent] + "\n\n";
     } else {
-      line = "data: " + dump_json(Json{{"snap", demo_with_marks(s->clock(), s->marks)}}) + "\n\n";
+      line = "data: " + dump_json(Json{{"snap", marked_demo_snapshot(s->clock(), s->marks)}}) + "\n\n";
     }
     if (sw.cut && p->sent == 1) {
       sink.write(line.data(), line.size() / 2);
