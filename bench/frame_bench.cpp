@@ -17,7 +17,7 @@
 #include "data/samples.h"
 #include "main/overlay_imgui.h"
 #include "scene/scene.h"
-#include "scene_fixture.h"
+#include "bench_frame.h"
 
 using namespace plinq;
 

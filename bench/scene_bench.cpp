@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "bench_frame.h"
 #include "config/settings.h"
 #include "gfx/texture_store.h"
-#include "scene_fixture.h"
 #include "scene/scene.h"
 
 using namespace plinq;
+using bench::BenchFrame;
+using bench::NullDevice;
 
 namespace {
 
@@ -78,45 +80,11 @@ void BM_SceneUpdateBusyFresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneUpdateBusyFresh);
 
-// A headless Dear ImGui context and a 1920 × 1080 draw list that is emptied for every frame, as
-// the overlay's foreground list is; nothing is rendered.
-class BenchFrame {
- public:
-  BenchFrame() : imgui_(ImGui::CreateContext()) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset | ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1920, 1080);
-    io.DeltaTime = 1.0f / 60;
-    io.Fonts->AddFontDefault();
-    ImGui::NewFrame();  // sets up the shared draw data; the frame itself is not measured
-    list_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
-  }
-  ~BenchFrame() {
-    list_.reset();
-    ImGui::EndFrame();
-    ImGui::DestroyContext(imgui_);
-  }
-  BenchFrame(const BenchFrame&) = delete;
-  BenchFrame& operator=(const BenchFrame&) = delete;
-
-  ImDrawList& begin() {
-    list_->_ResetForNewFrame();
-    list_->PushClipRectFullScreen();
-    list_->PushTexture(ImGui::GetIO().Fonts->TexRef);
-    return *list_;
-  }
-
- private:
-  ImGuiContext* imgui_;
-  std::unique_ptr<ImDrawList> list_;
-};
-
 // One overlay frame of the live scene with warm caches: the draw list is built, nothing is
 // rendered. The pictures are not loaded (no asset server), so icons cost only their lookups.
 void BM_SceneDrawBusy(benchmark::State& state) {
   BenchFrame frame;
-  bench::NullDevice device;
+  NullDevice device;
   TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
   SettingsStore settings = bench_settings();
   Scene scene;

@@ -47,11 +47,13 @@ bool FrameLoop::pass() {
   // 5. Finished pictures from the icon workers, taken without waiting.
   if (parts_.textures) parts_.textures->poll();
 
-  // 6. While a calibration is open, its branch takes the place of step 7: pointer, keys from
-  //    OVERLAY_KEY_QUEUE, wheel, the preview scene on the demo snapshot and Calib::draw; when it
-  //    closes the overlay becomes click-through again and the menu comes back.
+  // 6. While a calibration is open, its branch takes the place of step 7.
   stats_.scene_start();
-  live_overlay(snapshot, offset, t);
+  if (calibration_.calib) {
+    calibration_frame(snapshot, t);
+  } else {
+    live_overlay(snapshot, offset, t);
+  }
   snapshot.reset();
   stats_.scene_end();
 

@@ -13,6 +13,7 @@
 #include "data/stream_state.h"
 #include "gfx/renderer.h"
 #include "gfx/texture_store.h"
+#include "main/calib_branch.h"
 #include "main/frame_stats.h"
 #include "main/monitor.h"
 #include "platform/platform.h"
@@ -73,8 +74,19 @@ class FrameLoop {
   const SnapshotRef& last_applied() const { return last_applied_; }
   ImVec2 display_size() const { return parts_.display_size; }
 
+  // Opens the calibration screen over the whole overlay (replacing an open one) and makes the
+  // overlay interactive and in front; the menu calls it when asked for a calibration. Needs the
+  // overlay's texture store.
+  void start_calibration();
+  // The open calibration, if any.
+  const Calib* calibration() const { return calibration_.calib ? &*calibration_.calib : nullptr; }
+
  private:
   void live_overlay(const SnapshotRef& snapshot, double offset, double t);
+  // Frame-loop step 6 while a calibration is open (calib_branch.cpp).
+  void calibration_frame(const SnapshotRef& live, double t);
+  // Called once a calibration has ended and the overlay is click-through again.
+  void calibration_ended();
   void apply_monitor();
   void save_when_quiet();
 
@@ -83,6 +95,7 @@ class FrameLoop {
   Clock::time_point previous_frame_;
   SnapshotRef last_applied_;
   MonitorChoice monitor_;
+  CalibrationState calibration_;
   // The frame last presented was empty: the window shows nothing.
   bool shows_nothing_ = false;
   FrameStats stats_;

@@ -78,7 +78,8 @@ int main() {
   const Json& stored_code = settings.get("code");
   const std::string code = stored_code.is_string() ? stored_code.get<std::string>() : std::string();
 
-  // 11. Scene::new for the calibration preview.
+  // 11. The calibration preview's scene is the frame loop's own (made with the loop, kept for
+  //     the run).
   // 12. A stored code starts the watch stream (generation 1).
   if (!code.empty()) spawn_watch_stream(DEFAULT_BASE, code, stream, generation);
   // 13. Menu::new and the loading screen (the code dialog opens when `code` is empty).
@@ -91,6 +92,10 @@ int main() {
   FrameLoop loop(OverlayParts{*system, *overlay, renderer, imgui, settings, stream, generation,
                               live_scene, ui_scale(),
                               ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures});
+  // Test aid until the menu's "Настроить" row exists: PLINQ_DEBUG_CALIBRATE=1 opens the
+  // calibration screen at the first frame. Read once, here.
+  if (const char* debug = std::getenv("PLINQ_DEBUG_CALIBRATE"); debug != nullptr && std::string(debug) == "1")
+    loop.start_calibration();
   loop.run();
 
   // The run is over and the settings are saved. Detached workers (the watch stream, icon

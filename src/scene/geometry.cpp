@@ -42,28 +42,30 @@ MinimapRect minimap_rect_from_settings(const SettingsStore& settings, float area
   return {f("x"), f("y"), f("w"), f("h")};
 }
 
+ImVec2 panel_size(std::string_view key, float s) {
+  if (key == "T") return {r(300 * s), r(22 * s)};
+  if (key == "N") return {r(260 * s), 3 * r(30 * s) + 2 * r(5 * s)};
+  return {3 * r(18 * s) + 2 * r(6 * s) + 2 * r(4 * s), 4 * r(3 * s) + 5 * r(22 * s) + 2 * r(6 * s)};
+}
+
 PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& rect, float width,
                       float height) {
   const float s = panel_scale(lay, key);
   PanelRect p{0, 0, 0, 0, s};
+  if (key != "T" && key != "N" && key != "E") return p;
+  const ImVec2 size = panel_size(key, s);
+  p.w = size.x;
+  p.h = size.y;
   if (key == "T") {
-    p.w = r(300 * s);
-    p.h = r(22 * s);
     p.x = rect.x;
     p.y = rect.y - r(28 * s);
   } else if (key == "N") {
     const float st = panel_scale(lay, "T");
-    p.w = r(260 * s);
-    p.h = 3 * r(30 * s) + 2 * r(5 * s);
     p.x = rect.x;
     p.y = rect.y - r(28 * s) - r(34 * st) - p.h;
-  } else if (key == "E") {
-    p.w = 3 * r(18 * s) + 2 * r(6 * s) + 2 * r(4 * s);
-    p.h = 4 * r(3 * s) + 5 * r(22 * s) + 2 * r(6 * s);
+  } else {
     p.x = rect.x + rect.w + r(6 * s);
     p.y = rect.y + rect.h - p.h;
-  } else {
-    return p;
   }
   const Json& stored = snap_member(lay, key);
   auto x = json_f64(stored, "x");

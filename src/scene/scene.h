@@ -304,6 +304,9 @@ MinimapRect minimap_rect_from_settings(const SettingsStore& settings, float area
 // `rect`, kept inside an area of width × height logical pixels.
 PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& rect, float width,
                       float height);
+// The size of panel `key` at scale s (each term rounded by itself); any key but "T" and "N"
+// has the enemies panel's size.
+ImVec2 panel_size(std::string_view key, float s);
 
 // ---- drawing lookups
 

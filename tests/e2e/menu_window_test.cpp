@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "e2e/x_probe.h"
 #include "e2e/xvfb.h"
@@ -29,8 +33,9 @@ bool has(const std::vector<std::string>& list, const std::string& item) {
 
 class MenuWindowTest : public ::testing::Test {
  protected:
+  // Once per process: the hot-key cases share the window.
   static void SetUpTestSuite() {
-    if (!e2e::start_xvfb(W, H) || !e2e::start_window_manager()) return;
+    if (system != nullptr || !e2e::start_xvfb(W, H) || !e2e::start_window_manager()) return;
     probe = new e2e::XProbe();
     system = platform::create_platform().release();
     menu = system->create_menu_window(START, "quorbel").release();
@@ -207,6 +212,202 @@ TEST_F(MenuWindowTest, TheWindowManagersCloseOnlyAsksTheMenu) {
   EXPECT_TRUE(drain_until([] { return MENU_CLOSE_REQUEST.load(); }));
   EXPECT_TRUE(system->drain_messages());
   EXPECT_EQ(probe->mapped_state(id), static_cast<unsigned>(IsViewable));
+}
+
+// Another program that owns the clipboard, on a connection and thread of its own: it answers
+// requests for UTF8_STRING with `text`, or never answers when `silent`.
+class ClipboardOwner {
+ public:
+  ClipboardOwner(std::string text, bool silent)
+      : text_(std::move(text)), silent_(silent), display_(XOpenDisplay(nullptr)) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+    XSync(display_, False);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ClipboardOwner() {
+    stop_ = true;
+    thread_.join();
+    XCloseDisplay(display_);
+  }
+
+ private:
+  void serve() {
+    Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    while (!stop_) {
+      while (XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (e.type != SelectionRequest || silent_) continue;
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (r.target == utf8) {
+          XChangeProperty(display_, r.requestor, r.property, utf8, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(text_.data()),
+                          static_cast<int>(text_.size()));
+          reply.xselection.property = r.property;
+        }
+        XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
+        XFlush(display_);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  std::string text_;
+  bool silent_;
+  Display* display_;
+  Window window_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(MenuWindowTest, ClipboardTextArrivesAsUtf16Units) {
+  {
+    // Cyrillic, a character outside the BMP (two units), and a malformed byte.
+    ClipboardOwner owner("код AB12 \xF0\x9F\x98\x80 \xFF", false);
+    EXPECT_EQ(menu->clipboard_text(), u"код AB12 \U0001F600 \uFFFD");
+  }
+  {
+    ClipboardOwner owner(std::string("AB\0CD", 5), false);
+    EXPECT_EQ(menu->clipboard_text(), u"AB");
+  }
+  {
+    // A hung owner costs a moment, not the program.
+    ClipboardOwner owner("never sent", true);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(menu->clipboard_text(), u"");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+  // No owner at all (the last one went away).
+  EXPECT_EQ(menu->clipboard_text(), u"");
+}
+
+// Global hot keys: grabs on the root, seen whatever window has the focus.
+class HotkeyTest : public MenuWindowTest {
+ protected:
+  void SetUp() override {
+    MenuWindowTest::SetUp();
+    if (IsSkipped()) return;
+    MENU_HOTKEY_REQUEST = false;
+    OVERLAY_TOGGLE_REQUEST = false;
+  }
+  void TearDown() override {
+    if (menu == nullptr) return;
+    menu->unregister_hotkey(1);
+    menu->unregister_hotkey(2);
+  }
+  // Whether the flag was set within a short while; it is taken.
+  static bool fired(std::atomic<bool>& flag, double seconds = 1.0) {
+    bool set = false;
+    drain_until([&] { return set = flag.exchange(false); }, seconds);
+    return set;
+  }
+};
+
+constexpr uint32_t CTRL_SHIFT = platform::hotkey_mod::CONTROL | platform::hotkey_mod::SHIFT;
+constexpr uint32_t NOREPEAT = platform::hotkey_mod::NOREPEAT;
+
+TEST_F(HotkeyTest, APressSetsItsRequestOnceHowLongEverTheKeyIsHeld) {
+  ASSERT_TRUE(menu->register_hotkey(1, CTRL_SHIFT | NOREPEAT, 'K'));
+  ASSERT_TRUE(menu->register_hotkey(2, NOREPEAT, vk::F1 + 6));
+  probe->tap_key(XK_k, {XK_Control_L, XK_Shift_L});
+  EXPECT_TRUE(fired(MENU_HOTKEY_REQUEST));
+  EXPECT_FALSE(OVERLAY_TOGGLE_REQUEST.load());
+  // The grabbed key never reaches the focused menu.
+  std::vector<uint32_t> keys = MENU_KEY_QUEUE.take();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 'K'), 0);
+
+  probe->tap_key(XK_F7);
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
+  EXPECT_FALSE(MENU_HOTKEY_REQUEST.load());
+
+  // Held past the server's auto-repeat delay: still one request.
+  probe->fake_key(XK_F7, true);
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
+  EXPECT_FALSE(fired(OVERLAY_TOGGLE_REQUEST, 1.2));
+  probe->fake_key(XK_F7, false);
+  probe->tap_key(XK_F7);
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
+}
+
+TEST_F(HotkeyTest, WithoutNoRepeatAHeldKeyRepeatsItsRequest) {
+  ASSERT_TRUE(menu->register_hotkey(2, 0, vk::F1 + 7));
+  probe->fake_key(XK_F8, true);
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST, 1.5));
+  probe->fake_key(XK_F8, false);
+  drain();
+}
+
+TEST_F(HotkeyTest, LockKeysDoNotMatterButOtherModifiersDo) {
+  ASSERT_TRUE(menu->register_hotkey(1, CTRL_SHIFT | NOREPEAT, 'K'));
+  for (unsigned long lock : {XK_Caps_Lock, XK_Num_Lock}) {
+    probe->tap_key(lock);  // on
+    probe->tap_key(XK_k, {XK_Control_L, XK_Shift_L});
+    EXPECT_TRUE(fired(MENU_HOTKEY_REQUEST)) << lock;
+    probe->tap_key(lock);  // off
+  }
+  probe->tap_key(XK_k, {XK_Control_L});
+  probe->tap_key(XK_k, {XK_Control_L, XK_Shift_L, XK_Alt_L});
+  EXPECT_FALSE(fired(MENU_HOTKEY_REQUEST));
+
+  // A keypad digit is one only with Num Lock on, as Windows reads it.
+  ASSERT_TRUE(menu->register_hotkey(2, platform::hotkey_mod::CONTROL | NOREPEAT, vk::NUMPAD0 + 4));
+  probe->tap_key(XK_KP_Left, {XK_Control_L});
+  EXPECT_FALSE(fired(OVERLAY_TOGGLE_REQUEST));
+  probe->tap_key(XK_Num_Lock);
+  probe->tap_key(XK_KP_4, {XK_Control_L});
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
+  probe->tap_key(XK_Num_Lock);
+}
+
+TEST_F(HotkeyTest, UnregisteringOrReRegisteringFreesTheOldKey) {
+  ASSERT_TRUE(menu->register_hotkey(1, CTRL_SHIFT | NOREPEAT, 'K'));
+  ASSERT_TRUE(menu->register_hotkey(1, CTRL_SHIFT | NOREPEAT, 'L'));
+  probe->tap_key(XK_k, {XK_Control_L, XK_Shift_L});
+  EXPECT_FALSE(fired(MENU_HOTKEY_REQUEST));
+  EXPECT_FALSE(probe->grab_key(XK_l, ControlMask | ShiftMask));
+  EXPECT_TRUE(probe->grab_key(XK_k, ControlMask | ShiftMask));
+  probe->ungrab_key(XK_k, ControlMask | ShiftMask);
+  menu->unregister_hotkey(1);
+  EXPECT_TRUE(probe->grab_key(XK_l, ControlMask | ShiftMask));
+  probe->ungrab_key(XK_l, ControlMask | ShiftMask);
+}
+
+// Another program holds the combination, entirely or only under Num Lock: the registration is
+// refused, the id's old key is gone, and none of the combinations granted on the way stays.
+TEST_F(HotkeyTest, AKeyAnotherProgramHoldsIsRefusedAndLeavesNoGrabBehind) {
+  constexpr unsigned int NUM_LOCK = Mod2Mask;
+  const uint32_t ctrl_alt = platform::hotkey_mod::CONTROL | platform::hotkey_mod::ALT | NOREPEAT;
+  for (unsigned int held : {0u, NUM_LOCK}) {
+    ASSERT_TRUE(probe->grab_key(XK_j, ControlMask | Mod1Mask | held));
+    ASSERT_TRUE(menu->register_hotkey(2, ctrl_alt, 'H'));
+    EXPECT_FALSE(menu->register_hotkey(2, ctrl_alt, 'J')) << held;
+    probe->ungrab_key(XK_j, ControlMask | Mod1Mask | held);
+    for (unsigned int locks : {0u, NUM_LOCK, static_cast<unsigned int>(LockMask)}) {
+      EXPECT_TRUE(probe->grab_key(XK_j, ControlMask | Mod1Mask | locks)) << held << " " << locks;
+      probe->ungrab_key(XK_j, ControlMask | Mod1Mask | locks);
+    }
+    // The old key of id 2 is free too.
+    EXPECT_TRUE(probe->grab_key(XK_h, ControlMask | Mod1Mask));
+    probe->ungrab_key(XK_h, ControlMask | Mod1Mask);
+  }
+  // Once the other program lets go, the key registers.
+  EXPECT_TRUE(menu->register_hotkey(2, ctrl_alt, 'J'));
+  probe->tap_key(XK_j, {XK_Control_L, XK_Alt_L});
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
+}
+
+TEST_F(HotkeyTest, AKeyWithNoKeyCodeOnThisKeyboardIsRefused) {
+  EXPECT_FALSE(menu->register_hotkey(1, NOREPEAT, vk::F24));
+  EXPECT_FALSE(menu->register_hotkey(1, NOREPEAT, 0xE8));  // no key symbol at all
 }
 
 }  // namespace

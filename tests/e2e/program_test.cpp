@@ -1,5 +1,6 @@
-// The real program under Xvfb: it opens the overlay, paces its loop, ends cleanly when the
-// overlay is closed or the process is told to stop, and fails clearly without a display.
+// The real program under Xvfb: it opens the overlay, paces its loop (presenting only what it
+// draws), ends cleanly when the overlay is closed or the process is told to stop, and fails
+// clearly without a display.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,12 +75,12 @@ TEST_F(ProgramTest, OpensTheOverlayPacesItselfAndEndsWhenTheOverlayIsClosed) {
   EXPECT_TRUE(probe.input_region(window).empty());
   EXPECT_FALSE(probe.accepts_focus(window));
 
-  // Paced to the display (60 Hz when the rate is unknown, as under Xvfb): never faster, whatever
-  // a present costs, and an unpaced loop runs far faster here. Every pass presents a frame.
-  std::this_thread::sleep_for(500ms);
-  int presents = probe.count_presents(window, 2.0);
-  EXPECT_LE(presents, 150) << "presents in 2 s";
-  EXPECT_GE(presents, 10) << "presents in 2 s";
+  // Nothing to draw: once the overlay is cleared (start-up may take a while under the
+  // sanitizers), the loop paces without presenting again. The X server reports a new damage
+  // watch's whole window once, so a quiet window counts one.
+  int presents = -1;
+  for (int i = 0; i < 10 && presents != 1; ++i) presents = probe.count_presents(window, 2.0);
+  EXPECT_EQ(presents, 1) << "reports in 2 s";
 
   probe.send_close(window);
   EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
@@ -153,9 +154,16 @@ TEST_F(ProgramTest, TheOverlayShowsATestPatternOnTheScreen) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], e.rgb[c], 2) << e.what << " channel " << c;
   }
 
-  // The pattern changes a setting every frame, so only the end of the run can save it.
+  // Paced to the display (60 Hz when the rate is unknown, as under Xvfb): never faster, whatever
+  // a present costs, and an unpaced loop runs far faster here. Every drawn pass presents a frame.
   e2e::XProbe probe;
-  probe.send_close(probe.find_window("plinq native", 5.0));
+  const unsigned long window = probe.find_window("plinq native", 5.0);
+  const int presents = probe.count_presents(window, 2.0);
+  EXPECT_LE(presents, 150) << "presents in 2 s";
+  EXPECT_GE(presents, 10) << "presents in 2 s";
+
+  // The pattern changes a setting every frame, so only the end of the run can save it.
+  probe.send_close(window);
   EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
   std::optional<Json> saved = parse_json(e2e::read_file(folder + "/settings.json"));
   ASSERT_TRUE(saved && saved->is_object()) << "no settings file after the close";

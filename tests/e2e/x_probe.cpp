@@ -18,6 +18,12 @@ namespace {
 
 Display* dpy(void* d) { return static_cast<Display*>(d); }
 
+bool GRAB_REFUSED = false;
+int note_grab_error(Display*, XErrorEvent*) {
+  GRAB_REFUSED = true;
+  return 0;
+}
+
 unsigned long find_in(Display* d, Window at, const std::string& name) {
   char* title = nullptr;
   if (XFetchName(d, at, &title) && title != nullptr) {
@@ -271,6 +277,28 @@ unsigned long XProbe::create_window(const std::string& name, int x, int y, int w
 void XProbe::focus(unsigned long window) {
   XSetInputFocus(dpy(display_), window, RevertToParent, CurrentTime);
   XSync(dpy(display_), False);
+}
+
+}  // namespace plinq::e2e
+
+namespace plinq::e2e {
+
+bool XProbe::grab_key(unsigned long keysym, unsigned int modifiers) {
+  Display* d = dpy(display_);
+  XSync(d, False);
+  GRAB_REFUSED = false;
+  auto previous = XSetErrorHandler(note_grab_error);
+  XGrabKey(d, XKeysymToKeycode(d, keysym), modifiers, DefaultRootWindow(d), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return !GRAB_REFUSED;
+}
+
+void XProbe::ungrab_key(unsigned long keysym, unsigned int modifiers) {
+  Display* d = dpy(display_);
+  XUngrabKey(d, XKeysymToKeycode(d, keysym), modifiers, DefaultRootWindow(d));
+  XSync(d, False);
 }
 
 }  // namespace plinq::e2e

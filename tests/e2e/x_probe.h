@@ -48,6 +48,10 @@ class XProbe {
   // A plain mapped top-level window of the probe's own, to take the focus away.
   unsigned long create_window(const std::string& name, int x, int y, int width, int height);
   void focus(unsigned long window);
+  // A passive grab of a key with an X modifier mask on the root, as another program's hot key;
+  // false when the server refuses it (someone else holds it).
+  bool grab_key(unsigned long keysym, unsigned int modifiers);
+  void ungrab_key(unsigned long keysym, unsigned int modifiers);
 
  private:
   void* display_;

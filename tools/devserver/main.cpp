@@ -1,5 +1,9 @@
-// quorbel-devserver [--port=N] [--second-port=N] [--assets=DIR] [area options...]
+// quorbel-devserver [--port=N] [--second-port=N] [--assets=DIR] [--die-with-parent] [area options...]
 // Prints "primary=<base> second=<base>" once both hosts listen, then serves until killed.
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -38,6 +42,13 @@ int bind_port(httplib::Server& s, const std::string& port) {
 
 int main(int argc, char** argv) {
   Options options = parse(argc, argv);
+  // Tests start it as a child: if the test dies, an orphaned server would keep the test's
+  // output pipe open and stall the test runner.
+  if (options.has("die-with-parent")) {
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) return 1;
+  }
   httplib::Server primary, second;
   // Without TCP_NODELAY a reply on a reused connection waits ~40 ms for the client's delayed ACK.
   primary.set_tcp_nodelay(true);

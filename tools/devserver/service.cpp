@@ -17,7 +17,8 @@
 //   --busy               "/dodge" answers {"busy":true}
 //   --report-error=KIND  "/report" answers {"ok":false,"error":KIND}
 // GET /devserver/status tells tests what the service sees: {"watching": open "/watch" replies,
-// "events": data lines sent so far}.
+// "events": data lines sent so far}. GET /devserver/dodge lists the "/dodge" bodies received so
+// far, oldest first: {"posts": [{"t": seconds since the devserver started, "body": text}]}.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,7 @@ struct Service {
   Switches switches;
   std::atomic<int> watching{0};
   std::atomic<long> events{0};
+  Json dodge_posts = Json::array();  // under `mutex`
 
   Switches now() {
     std::lock_guard lock(mutex);
@@ -169,7 +171,11 @@ void register_on(httplib::Server& server, const std::shared_ptr<Service>& s, boo
     if (s->now().wrong) return json_reply(res, {{"ok", "true"}});
     json_reply(res, {{"ok", req.get_param_value("code") == s->code}});
   });
-  server.Post("/api/plinq/dodge", [s](const httplib::Request&, httplib::Response& res) {
+  server.Post("/api/plinq/dodge", [s](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(s->mutex);
+      s->dodge_posts.push_back({{"t", s->clock()}, {"body", req.body}});
+    }
     if (!pass_switches(*s, res)) return;
     Switches sw = s->now();
     if (sw.wrong) return json_reply(res, {{"busy", 1}});
@@ -184,6 +190,10 @@ void register_on(httplib::Server& server, const std::shared_ptr<Service>& s, boo
   });
   server.Get("/devserver/status", [s](const httplib::Request&, httplib::Response& res) {
     json_reply(res, {{"watching", s->watching.load()}, {"events", s->events.load()}});
+  });
+  server.Get("/devserver/dodge", [s](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(s->mutex);
+    json_reply(res, {{"posts", s->dodge_posts}});
   });
   server.Post("/devserver/switch", [s](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(s->mutex);

@@ -116,8 +116,9 @@ int32_t wheel_delta(double notches, double& rest) {
   if (!std::isfinite(notches)) return 0;
   double total = notches * WHEEL_NOTCH + rest;
   double whole = std::trunc(total);
-  rest = total - whole;
+  // An absurd delta is dropped whole, and the fraction carried so far stays.
   if (whole < -1e6 || whole > 1e6) return 0;
+  rest = total - whole;
   return static_cast<int32_t>(whole);
 }
 

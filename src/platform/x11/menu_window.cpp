@@ -39,39 +39,6 @@ uint32_t control_char(uint32_t code, bool ctrl) {
 
 bool is_scalar_value(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
-void append_utf16(std::u16string& out, uint32_t c) {
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-  } else {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  }
-}
-
-// UTF-8 to UTF-16 up to the first NUL; a malformed sequence becomes U+FFFD.
-std::u16string utf16_of_utf8(const char* text) {
-  std::u16string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    uint32_t c = *p;
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0) {
-      append_utf16(out, 0xFFFD);
-      ++p;
-      continue;
-    }
-    c &= extra == 0 ? 0x7F : (0x3F >> extra);
-    int taken = 1;
-    for (; taken <= extra && (p[taken] & 0xC0) == 0x80; ++taken) c = (c << 6) | (p[taken] & 0x3F);
-    static constexpr uint32_t MIN_OF[] = {0, 0x80, 0x800, 0x10000};
-    if (taken <= extra || c < MIN_OF[extra] || !is_scalar_value(c)) c = 0xFFFD;
-    append_utf16(out, c);
-    p += taken;
-  }
-  return out;
-}
-
 }  // namespace
 
 X11MenuWindow::X11MenuWindow(X11Platform& platform, const MonitorRect& rect,
@@ -183,22 +150,24 @@ PixelPoint X11MenuWindow::cursor_in_client() const {
   return {x, y};
 }
 
-std::u16string X11MenuWindow::clipboard_text() {
-  const char* text = glfwGetClipboardString(window_);
-  return text != nullptr ? utf16_of_utf8(text) : std::u16string();
+std::u16string X11MenuWindow::clipboard_text() { return clipboard_.text(); }
+
+bool X11MenuWindow::register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) {
+  return hotkeys_.register_hotkey(id, modifiers, key);
 }
 
-bool X11MenuWindow::register_hotkey(int32_t, uint32_t, uint32_t) { return false; }
+void X11MenuWindow::unregister_hotkey(int32_t id) { hotkeys_.unregister_hotkey(id); }
 
-void X11MenuWindow::unregister_hotkey(int32_t) {}
+void X11MenuWindow::add_tray_icon() { tray_.add(); }
 
-void X11MenuWindow::add_tray_icon() {}
+void X11MenuWindow::remove_tray_icon() { tray_.remove(); }
 
-void X11MenuWindow::remove_tray_icon() {}
+bool X11MenuWindow::tray_icon_shown() const { return tray_.shown(); }
 
-bool X11MenuWindow::tray_icon_shown() const { return false; }
-
-void X11MenuWindow::pump() {}
+void X11MenuWindow::pump() {
+  hotkeys_.pump();
+  tray_.pump();
+}
 
 void X11MenuWindow::on_key(GLFWwindow*, int, int scancode, int action, int mods) {
   if (action == GLFW_RELEASE) return;

@@ -2,6 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/x11/clipboard.h"
+#include "platform/x11/hotkeys.h"
+#include "platform/x11/tray.h"
 #include "platform/x11/x11_platform.h"
 
 namespace plinq::platform::x11 {
@@ -46,6 +49,9 @@ class X11MenuWindow final : public MenuWindow {
   X11Platform& platform_;
   GLFWwindow* window_ = nullptr;
   double wheel_rest_ = 0.0;
+  HotkeyGrabs hotkeys_;
+  Tray tray_;
+  ClipboardReader clipboard_;
 };
 
 }  // namespace plinq::platform::x11

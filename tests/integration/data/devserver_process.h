@@ -19,6 +19,7 @@ class DevServerProcess {
   explicit DevServerProcess(std::vector<std::string> args) {
     std::string program = PLINQ_BINARY_DIR "/tools/devserver/quorbel-devserver";
     args.insert(args.begin(), program);
+    args.push_back("--die-with-parent");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

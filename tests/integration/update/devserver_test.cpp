@@ -21,6 +21,7 @@ class Devserver {
  public:
   explicit Devserver(std::vector<std::string> args) {
     args.insert(args.begin(), PLINQ_DEVSERVER);
+    args.push_back("--die-with-parent");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

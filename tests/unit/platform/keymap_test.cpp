@@ -4,7 +4,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <vector>
 
 #include "platform/input.h"
 
@@ -50,6 +52,44 @@ TEST(KeyTable, OnlyKeypadSymbolsFollowNumLock) {
   EXPECT_TRUE(keysym_is_keypad(XK_KP_5));
   EXPECT_FALSE(keysym_is_keypad(XK_End));
   EXPECT_FALSE(keysym_is_keypad(XK_5));
+}
+
+// Hot keys are grabbed by the key a virtual-key code names: every code a binding can name comes
+// back as itself, from the main key rather than its keypad twin.
+TEST(KeyTable, HotKeyCodesNameTheirKeysAndComeBack) {
+  std::vector<uint32_t> codes{vk::BACK, vk::TAB, vk::RETURN, vk::SPACE, vk::INSERT, vk::DELETE_,
+                              vk::OEM_3};
+  for (uint32_t c = vk::PRIOR; c <= vk::DOWN; ++c) codes.push_back(c);
+  for (uint32_t c = '0'; c <= '9'; ++c) codes.push_back(c);
+  for (uint32_t c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
+  for (uint32_t c = vk::NUMPAD0; c <= vk::NUMPAD0 + 9; ++c) codes.push_back(c);
+  for (uint32_t c = vk::F1; c <= vk::F24; ++c) codes.push_back(c);
+  for (uint32_t code : codes) {
+    uint32_t keysym = keysym_from_vk(code);
+    EXPECT_NE(keysym, 0u) << code;
+    EXPECT_EQ(vk_from_keysym(keysym), code) << code;
+  }
+  EXPECT_EQ(keysym_from_vk('A'), uint32_t{XK_a});
+  EXPECT_EQ(keysym_from_vk(vk::NUMPAD0 + 4), uint32_t{XK_KP_4});
+  EXPECT_EQ(keysym_from_vk(vk::RETURN), uint32_t{XK_Return});
+  EXPECT_EQ(keysym_from_vk(vk::HOME), uint32_t{XK_Home});
+  EXPECT_EQ(keysym_from_vk(vk::OEM_3), uint32_t{XK_grave});
+  EXPECT_EQ(keysym_from_vk(0xE8), 0u);
+  EXPECT_EQ(keysym_from_vk(0), 0u);
+}
+
+TEST(Wheel, NotchesBecomeWholeMultiplesOf120AndFractionsCarryOver) {
+  double rest = 0;
+  EXPECT_EQ(wheel_delta(1.0, rest), 120);
+  EXPECT_EQ(wheel_delta(-2.0, rest), -240);
+  // Smooth scrolling: 0.48 units a step make one unit on the third.
+  EXPECT_EQ(wheel_delta(0.004, rest), 0);
+  EXPECT_EQ(wheel_delta(0.004, rest), 0);
+  EXPECT_EQ(wheel_delta(0.004, rest), 1);
+  double before = rest;
+  EXPECT_EQ(wheel_delta(std::nan(""), rest), 0);
+  EXPECT_EQ(wheel_delta(1e300, rest), 0);
+  EXPECT_EQ(rest, before);
 }
 
 // The calibration's shapes each get their own X cursor; an unknown id gets none.

@@ -1,0 +1,383 @@
+// The tray icon for real: the menu window's process on a private session bus, with a stand-in
+// StatusNotifierWatcher (the part of a desktop panel that takes the icons) in this test, and the
+// icon's menu worked through its exported com.canonical.dbusmenu interface as a panel would.
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e/xvfb.h"
+
+namespace plinq {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* WATCHER_XML = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>)";
+
+// A connection of its own to the bus at `address`; null (and the test failed) when none.
+GDBusConnection* connect_to(const std::string& address, const char* who) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (bus == nullptr) {
+    ADD_FAILURE() << who << " connection: " << error->message;
+    g_clear_error(&error);
+  }
+  return bus;
+}
+
+// A private session bus for one test.
+class SessionBus {
+ public:
+  SessionBus() {
+    std::string file = e2e::make_temp_dir() + "/bus";
+    int rc = e2e::run_command("dbus-daemon --session --fork --print-address=1 --print-pid=1 > '" +
+                              file + "'");
+    std::istringstream lines(e2e::read_file(file));
+    std::getline(lines, address);
+    lines >> pid;
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+    if (rc != 0 || address.empty()) ADD_FAILURE() << "dbus-daemon did not start";
+  }
+  ~SessionBus() {
+    if (pid > 0) ::kill(pid, SIGTERM);
+  }
+  std::string address;
+  pid_t pid = -1;
+};
+
+// Takes the watcher's well-known name on the bus and records the items that register, on a
+// thread of its own with its own main context. It has no host (no panel showing the items) until
+// one is announced.
+class StandInWatcher {
+ public:
+  explicit StandInWatcher(const std::string& address) : thread_([this, address] { run(address); }) {
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, 10s, [this] { return owned_ || failed_; });
+  }
+  ~StandInWatcher() {
+    if (loop_ != nullptr) {
+      GMainContext* context = g_main_loop_get_context(loop_);
+      g_main_context_invoke(context, [](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      }, loop_);
+    }
+    thread_.join();
+  }
+
+  // A panel has come: the property says so and the signal tells the items.
+  void announce_host() {
+    {
+      std::lock_guard lock(mutex_);
+      host_ = true;
+    }
+    g_main_context_invoke(g_main_loop_get_context(loop_), [](gpointer self) -> gboolean {
+      auto* w = static_cast<StandInWatcher*>(self);
+      g_dbus_connection_emit_signal(w->bus_, nullptr, "/StatusNotifierWatcher",
+                                    "org.kde.StatusNotifierWatcher", "StatusNotifierHostRegistered",
+                                    nullptr, nullptr);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  bool owns_name() {
+    std::lock_guard lock(mutex_);
+    return owned_;
+  }
+  // (bus name, object path) of each registered item.
+  std::vector<std::pair<std::string, std::string>> items() {
+    std::lock_guard lock(mutex_);
+    return items_;
+  }
+
+ private:
+  void run(const std::string& address) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GDBusConnection* bus = connect_to(address, "watcher");
+    if (bus == nullptr) {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+      ready_.notify_all();
+      g_main_context_pop_thread_default(context);
+      g_main_context_unref(context);
+      return;
+    }
+    bus_ = bus;
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(WATCHER_XML, nullptr);
+    static const GDBusInterfaceVTable VTABLE{on_call, on_get_property, nullptr, {}};
+    guint object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0],
+                                                     &VTABLE, this, nullptr, nullptr);
+    guint name = g_bus_own_name_on_connection(
+        bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer self) {
+          auto* w = static_cast<StandInWatcher*>(self);
+          std::lock_guard lock(w->mutex_);
+          w->owned_ = true;
+          w->ready_.notify_all();
+        },
+        [](GDBusConnection*, const gchar*, gpointer self) {
+          auto* w = static_cast<StandInWatcher*>(self);
+          std::lock_guard lock(w->mutex_);
+          w->failed_ = true;
+          w->ready_.notify_all();
+        },
+        this, nullptr);
+    {
+      std::lock_guard lock(mutex_);
+      loop_ = g_main_loop_new(context, FALSE);
+    }
+    g_main_loop_run(loop_);
+    g_bus_unown_name(name);
+    g_dbus_connection_unregister_object(bus, object);
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    g_dbus_node_info_unref(node);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  static void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer self) {
+    auto* w = static_cast<StandInWatcher*>(self);
+    if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
+      const gchar* service = nullptr;
+      g_variant_get(parameters, "(&s)", &service);
+      // An item names its object path (its bus name is the sender) or its bus name.
+      std::pair<std::string, std::string> item =
+          service[0] == '/' ? std::make_pair(std::string(sender), std::string(service))
+                            : std::make_pair(std::string(service), std::string("/StatusNotifierItem"));
+      {
+        std::lock_guard lock(w->mutex_);
+        w->items_.push_back(item);
+      }
+      g_dbus_connection_emit_signal(bus, nullptr, "/StatusNotifierWatcher",
+                                    "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
+                                    g_variant_new("(s)", (item.first + item.second).c_str()), nullptr);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
+  static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* property, GError**, gpointer self) {
+    auto* w = static_cast<StandInWatcher*>(self);
+    std::lock_guard lock(w->mutex_);
+    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(w->host_);
+    if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (const auto& [service, path] : w->items_)
+      g_variant_builder_add(&list, "s", (service + path).c_str());
+    return g_variant_builder_end(&list);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool owned_ = false;
+  bool failed_ = false;
+  bool host_ = false;
+  GDBusConnection* bus_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> items_;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+// A client of the bus, as a panel is: reads the item's menu and clicks its entries.
+class Panel {
+ public:
+  explicit Panel(const std::string& address) : bus_(connect_to(address, "panel")) {}
+  ~Panel() {
+    if (bus_ != nullptr) g_object_unref(bus_);
+  }
+
+  GVariant* call(const std::string& service, const std::string& path, const char* interface,
+                 const char* method, GVariant* parameters) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus_, service.c_str(), path.c_str(), interface,
+                                                  method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                  5000, nullptr, &error);
+    if (reply == nullptr) {
+      ADD_FAILURE() << method << ": " << error->message;
+      g_clear_error(&error);
+    }
+    return reply;
+  }
+
+  std::string string_property(const std::string& service, const std::string& path,
+                              const char* interface, const char* name) {
+    GVariant* reply = call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", interface, name));
+    if (reply == nullptr) return {};
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string out = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ||
+                              g_variant_is_of_type(value, G_VARIANT_TYPE_OBJECT_PATH)
+                          ? g_variant_get_string(value, nullptr)
+                          : "";
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return out;
+  }
+
+  // The entries of the menu's top level: (id, label).
+  std::vector<std::pair<int, std::string>> entries(const std::string& service, const std::string& menu) {
+    const char* names[] = {"label", nullptr};
+    GVariant* reply = call(service, menu, "com.canonical.dbusmenu", "GetLayout",
+                           g_variant_new("(ii^as)", 0, -1, names));
+    std::vector<std::pair<int, std::string>> out;
+    if (reply == nullptr) return out;
+    GVariant* layout = g_variant_get_child_value(reply, 1);
+    GVariant* children = g_variant_get_child_value(layout, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+      GVariant* boxed = g_variant_get_child_value(children, i);
+      GVariant* child = g_variant_get_variant(boxed);
+      gint32 id = 0;
+      GVariant* props = nullptr;
+      g_variant_get_child(child, 0, "i", &id);
+      props = g_variant_get_child_value(child, 1);
+      const gchar* label = nullptr;
+      if (!g_variant_lookup(props, "label", "&s", &label)) label = "";
+      out.emplace_back(id, label);
+      g_variant_unref(props);
+      g_variant_unref(child);
+      g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(layout);
+    g_variant_unref(reply);
+    return out;
+  }
+
+  void click(const std::string& service, const std::string& menu, int id) {
+    GVariant* reply = call(service, menu, "com.canonical.dbusmenu", "Event",
+                           g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+    if (reply != nullptr) g_variant_unref(reply);
+  }
+
+ private:
+  GDBusConnection* bus_ = nullptr;
+};
+
+class TrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::start_xvfb(1024, 768)) GTEST_SKIP() << "Xvfb is not installed";
+    home = e2e::make_temp_dir();
+    output = home + "/output.txt";
+  }
+  void TearDown() override {
+    e2e::kill_child(pid);
+    std::filesystem::remove_all(home);
+  }
+  void start(const std::string& bus_address) {
+    pid = e2e::spawn(PLINQ_MENU_DRIVER,
+                     {"DBUS_SESSION_BUS_ADDRESS=" + bus_address, "XDG_RUNTIME_DIR=" + home}, output);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_for_line("menu ready", 20s)) << e2e::read_file(output);
+  }
+  bool wait_for_line(const std::string& line, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (("\n" + e2e::read_file(output)).find("\n" + line + "\n") != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The exit code after a normal end, -1 otherwise.
+  int exit_code(std::chrono::milliseconds limit) {
+    std::optional<int> status = e2e::wait_exit(pid, limit);
+    if (!status) return -1;
+    pid = -1;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+  }
+
+  std::string home, output;
+  pid_t pid = -1;
+};
+
+TEST_F(TrayTest, WithoutASessionBusTheProgramRunsWithoutAnIconAndSaysNothing) {
+  start("unix:path=" + home + "/no-bus");
+  std::this_thread::sleep_for(1500ms);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(exit_code(10s), 0);
+  EXPECT_EQ(e2e::read_file(output), "menu ready\nended\n");
+}
+
+// No watcher at first, then a watcher without a panel: no icon shown and not a word. A panel that
+// comes later shows the icon, and its menu's entries do what they say; "Выход" ends the run.
+TEST_F(TrayTest, APanelThatComesLaterTakesTheIconAndItsMenuWorks) {
+  SessionBus bus;
+  ASSERT_FALSE(bus.address.empty());
+  start(bus.address);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(e2e::read_file(output), "menu ready\n");
+
+  StandInWatcher watcher(bus.address);
+  ASSERT_TRUE(watcher.owns_name());
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (watcher.items().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  std::vector<std::pair<std::string, std::string>> items = watcher.items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_FALSE(wait_for_line("tray shown", 1s));
+  watcher.announce_host();
+  ASSERT_TRUE(wait_for_line("tray shown", 10s)) << e2e::read_file(output);
+  const auto& [service, path] = items[0];
+
+  Panel panel(bus.address);
+  const char* item = "org.kde.StatusNotifierItem";
+  EXPECT_EQ(panel.string_property(service, path, item, "Title"), "quorbel");
+  EXPECT_EQ(panel.string_property(service, path, item, "IconName"), "quorbel-plinq");
+  std::string folder = panel.string_property(service, path, item, "IconThemePath");
+  EXPECT_EQ(folder, home + "/quorbel-plinq");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/quorbel-plinq.png"));
+  std::string menu = panel.string_property(service, path, item, "Menu");
+  ASSERT_FALSE(menu.empty());
+
+  std::vector<std::pair<int, std::string>> entries = panel.entries(service, menu);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].second, "Открыть");
+  EXPECT_EQ(entries[1].second, "Оверлей вкл/выкл");
+  EXPECT_EQ(entries[2].second, "Выход");
+  panel.click(service, menu, entries[1].first);
+  EXPECT_TRUE(wait_for_line("toggle", 5s));
+  panel.click(service, menu, entries[0].first);
+  EXPECT_TRUE(wait_for_line("open", 5s));
+  panel.click(service, menu, entries[2].first);
+  EXPECT_EQ(exit_code(10s), 0);
+  EXPECT_EQ(e2e::read_file(output), "menu ready\ntray shown\ntoggle\nopen\nquit\nended\n");
+}
+
+}  // namespace
+}  // namespace plinq
