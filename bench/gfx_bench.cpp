@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bench_frame.h"
 #include "gfx/image.h"
 #include "gfx/shapes.h"
 #include "gfx/texture_store.h"
@@ -14,21 +15,10 @@ using namespace plinq;
 
 namespace {
 
-class NullDevice : public TextureDevice {
- public:
-  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return ++next_; }
-  void release_texture(ImTextureID) override {}
-  void mark_linear(ImTextureID) override {}
-  uint32_t max_texture_size() const override { return 16384; }
-
- private:
-  ImTextureID next_ = 0;
-};
-
 // The built-in coin in a store, with the device its textures live on. One record for both, so
 // the store (declared last) releases its textures at exit while the device still exists.
 struct CoinStore {
-  NullDevice device;
+  bench::NullDevice device;
   TextureStore store{IconSource{"http://127.0.0.1:9/assets/"}};
 
   CoinStore() {
