@@ -124,21 +124,46 @@ NameBuf& NameBuf::append(std::string_view s) {
   return *this;
 }
 
-void NameRefs::insert(std::string_view name) {
-  if (contains(name)) return;
-  if (count_ < inline_.size()) {
-    inline_[count_++] = name;
-  } else {
-    more_.push_back(name);
+std::span<const std::string_view> NameRefs::slots() const {
+  return heap_.empty() ? std::span<const std::string_view>(inline_) : std::span<const std::string_view>(heap_);
+}
+
+std::span<std::string_view> NameRefs::slots() {
+  return heap_.empty() ? std::span<std::string_view>(inline_) : std::span<std::string_view>(heap_);
+}
+
+namespace {
+
+// The slot holding `name`, or the free slot where it belongs. The table is never full.
+template <class Slot>
+Slot& probe(std::span<Slot> table, std::string_view name) {
+  const size_t mask = table.size() - 1;  // a power of two
+  for (size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+    Slot& slot = table[i];
+    if (slot.data() == nullptr || slot == name) return slot;
   }
 }
 
+}  // namespace
+
+void NameRefs::grow() {
+  std::vector<std::string_view> bigger(slots().size() * 2);
+  for (std::string_view name : slots())
+    if (name.data() != nullptr) probe(std::span<std::string_view>(bigger), name) = name;
+  heap_ = std::move(bigger);
+}
+
+void NameRefs::insert(std::string_view name) {
+  if (name.data() == nullptr) name = std::string_view("", 0);
+  std::string_view& slot = probe(slots(), name);
+  if (slot.data() != nullptr) return;
+  slot = name;
+  if (++count_ * 2 > slots().size()) grow();
+}
+
 bool NameRefs::contains(std::string_view name) const {
-  for (size_t i = 0; i < count_; ++i)
-    if (inline_[i] == name) return true;
-  for (std::string_view n : more_)
-    if (n == name) return true;
-  return false;
+  if (name.data() == nullptr) name = std::string_view("", 0);
+  return probe(slots(), name).data() != nullptr;
 }
 
 std::string_view limit_snapshot_name(std::string_view name) {

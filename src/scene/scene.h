@@ -140,18 +140,25 @@ struct NotificationWho {
   std::string_view tone;
 };
 
-// Hero names borrowed from a snapshot for one call; small and flat so a frame allocates nothing
-// for an ordinary team.
+// Hero names borrowed from a snapshot for one call, each kept once: a hash table open to linear
+// probing, in place for a team far larger than a match's (so a frame allocates nothing), on the
+// heap only for more names than that. Inserting n names costs O(n), whatever the snapshot lists.
 class NameRefs {
  public:
   void insert(std::string_view name);
   bool contains(std::string_view name) const;
-  size_t size() const { return count_ + more_.size(); }
+  size_t size() const { return count_; }
 
  private:
-  std::array<std::string_view, 16> inline_{};
+  static constexpr size_t INLINE_SLOTS = 64;  // at most half full
+  std::span<const std::string_view> slots() const;
+  std::span<std::string_view> slots();
+  void grow();
+
+  // A slot whose view has no data is free (the empty name has data).
+  std::array<std::string_view, INLINE_SLOTS> inline_{};
+  std::vector<std::string_view> heap_;
   size_t count_ = 0;
-  std::vector<std::string_view> more_;
 };
 
 struct DrawCtx;
