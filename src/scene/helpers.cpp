@@ -58,20 +58,20 @@ void circle_path(ImDrawList* list, ImVec2 c, float r) {
   for (const ImVec2& d : circle_directions()) list->_Path.push_back(ImVec2(c.x + d.x * r, c.y + d.y * r));
 }
 
-void circle_filled_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
+}  // namespace
+
+void add_circle_filled_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
   if ((colour & IM_COL32_A_MASK) == 0 || r < 0.5f) return;
   circle_path(list, c, r);
   list->PathFillConvex(colour);
 }
 
 // AddCircle strokes half a pixel inside the radius, and nothing once that is under half a pixel.
-void circle_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
+void add_circle_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
   if ((colour & IM_COL32_A_MASK) == 0 || r < 1.0f) return;
   circle_path(list, c, r - 0.5f);
   list->PathStroke(colour, ImDrawFlags_Closed, thickness);
 }
-
-}  // namespace
 
 uint8_t byte_of(float v) {
   float r = round_half_away(v);
@@ -167,7 +167,7 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   const ImVec2 c(cx * scale, cy * scale);
   const float radius = r * scale;
   if (!(r > 0) || !std::isfinite(r) || !(radius > 0) || !std::isfinite(radius) || !finite(c)) return;
-  circle_filled_64(draw_list, c, radius, scaled_alpha(fill, alpha));
+  add_circle_filled_64(draw_list, c, radius, scaled_alpha(fill, alpha));
   const uint32_t ring_colour = scaled_alpha(ring, alpha);
   const float thickness = 1.5f * scale;
 
@@ -175,7 +175,7 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   const bool dashed = style.kind == 1 && dash > 0 && gap >= 0 && std::isfinite(dash + gap) &&
                       dash + gap >= MIN_DASH_PERIOD;
   if (!dashed) {
-    circle_64(draw_list, c, radius, ring_colour, thickness);
+    add_circle_64(draw_list, c, radius, ring_colour, thickness);
     return;
   }
   for (float a = 0; a < TWO_PI; ) {

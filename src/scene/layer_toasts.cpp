@@ -187,7 +187,7 @@ void draw_teleport_extras(DrawCtx& ctx, const Measures& m, const Notification& c
   const float s = ctx.scale;
   const ImVec2 c((ix + m.icon_h / 2) * s, (cy + m.ch / 2) * s);
   const float radius = m.ring_radius * s, thickness = m.ring_thickness * s;
-  ctx.draw_list->AddCircle(c, radius, with_alpha(0x00FFFFFFu, byte_of(ctx.alpha * 31)), 64, thickness);
+  add_circle_64(ctx.draw_list, c, radius, with_alpha(0x00FFFFFFu, byte_of(ctx.alpha * 31)), thickness);
   const double rem = seconds_left(card, now);
   // A share outside 0..1 (a zero or negative duration) draws the whole ring or nothing.
   const float f = std::min(static_cast<float>(rem / card.progress_duration), 1.0f);

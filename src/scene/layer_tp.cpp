@@ -65,7 +65,7 @@ void draw_teleport(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const 
   const ImVec2 centre = physical(to, s);
   const float radius = (8 * q + 2) * s;
   const bool has_circle = radius > 0 && std::isfinite(radius);
-  if (has_circle) ctx.draw_list->AddCircleFilled(centre, radius, look.disc, 64);
+  if (has_circle) add_circle_filled_64(ctx.draw_list, centre, radius, look.disc);
 
   const float icon_r = 8 * q - 1;
   const NameBuf icon = hero_icon_name(ctx, hero_short_name(snap_text(tp, "n")), icon_r);

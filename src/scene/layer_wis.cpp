@@ -50,11 +50,11 @@ void Scene::draw_wis(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
     }
     const bool unknown = cap == "?";
     const ImVec2 c(p.x * s, p.y * s);
-    if (disc) ctx.draw_list->AddCircleFilled(c, outer, disc_colour, 64);
+    if (disc) add_circle_filled_64(ctx.draw_list, c, outer, disc_colour);
     const NameBuf name = unknown ? NameBuf("rn_8") : hero_icon_name(ctx, strip_hero_prefix(cap), r);
     ctx.icon(name, p.x - half, p.y - half, 2 * half, half);
     const uint32_t ring = unknown || enemies.contains(cap) ? RING_ENEMY : RING_ALLY;
-    if (disc) ctx.draw_list->AddCircle(c, outer, with_alpha(ring, ring_alpha), 64, 2 * s);
+    if (disc) add_circle_64(ctx.draw_list, c, outer, with_alpha(ring, ring_alpha), 2 * s);
   }
 }
 

@@ -315,6 +315,11 @@ PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& 
 // has the enemies panel's size.
 ImVec2 panel_size(std::string_view key, float s);
 
+// AddCircleFilled and AddCircle with 64 segments, vertex for vertex, from directions worked out
+// once: Dear ImGui works out a sine and a cosine for every point, and a busy frame draws hundreds.
+void add_circle_filled_64(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour);
+void add_circle_64(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour, float thickness);
+
 // ---- drawing lookups
 
 // The image to draw a hero at radius `size`: its portrait when large enough (or in preview) and
