@@ -1,6 +1,7 @@
 #pragma once
 // What the drawing benchmarks share: a texture device that keeps no pixels, a headless Dear
 // ImGui draw list emptied for every frame, and the demo match's pictures filed as loaded.
+#include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -78,6 +79,24 @@ inline void load_demo_pictures(TextureStore& store) {
   for (std::string_view icon : PRELOAD_ICONS) file(icon);
   for (const SampleHero& hero : DEMO_HEROES)
     for (std::string_view ability : hero.abilities) file("spell_" + std::string(ability));
+}
+
+// What the timed frames of a drawing benchmark added up to, for its counters.
+struct FrameTotals {
+  uint64_t allocations = 0;
+  uint64_t vertices = 0;
+};
+
+// 600 frames to warm the caches, then one timed frame an iteration; `frame(timed)` runs one frame,
+// adds to `totals` when timed, and gives the seconds it took.
+template <class F>
+void time_frames(benchmark::State& state, const FrameTotals& totals, F&& frame) {
+  for (int i = 0; i < 600; ++i) frame(false);
+  for (auto _ : state) state.SetIterationTime(frame(true));
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(totals.allocations), benchmark::Counter::kAvgIterations);
+  state.counters["vertices/frame"] =
+      benchmark::Counter(static_cast<double>(totals.vertices), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace plinq::bench

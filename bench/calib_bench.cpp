@@ -39,7 +39,7 @@ void BM_CalibrationFrame(benchmark::State& state) {
   Json demo;
   double demo_built = -1;
   int64_t frames = 0;
-  uint64_t allocations = 0, vertices = 0;
+  bench::FrameTotals totals;
 
   auto run_frame = [&](bool timed) -> double {
     const uint64_t before = bench::heap_allocations();
@@ -61,20 +61,15 @@ void BM_CalibrationFrame(benchmark::State& state) {
                                       136, 944, false, {});
     const auto end = std::chrono::steady_clock::now();
     if (timed) {
-      allocations += bench::heap_allocations() - before;
-      vertices += static_cast<uint64_t>(list.VtxBuffer.Size);
+      totals.allocations += bench::heap_allocations() - before;
+      totals.vertices += static_cast<uint64_t>(list.VtxBuffer.Size);
     }
     benchmark::DoNotOptimize(mode);
     clock += 1.0 / 60;
     ++frames;
     return std::chrono::duration<double>(end - start).count();
   };
-  for (int i = 0; i < 600; ++i) run_frame(false);
-  for (auto _ : state) state.SetIterationTime(run_frame(true));
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["vertices/frame"] =
-      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
+  bench::time_frames(state, totals, run_frame);
 }
 BENCHMARK(BM_CalibrationFrame)->Arg(0)->Arg(1)->UseManualTime();
 

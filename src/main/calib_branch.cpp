@@ -17,12 +17,6 @@ std::vector<KeyPress> collect_key_events(const std::vector<uint32_t>& codes, boo
   return keys;
 }
 
-void menu_after_calibration(MenuVisibility& menu) {
-  if (!(menu.visible && menu.show_request != 0)) menu.window_fade = 0;
-  if (menu.show_request != SHOW_REQUEST_QUIT) menu.show_request = SHOW_REQUEST_NONE;
-  menu.visible = true;
-}
-
 void FrameLoop::start_calibration() {
   if (parts_.textures == nullptr) fatal("FrameLoop::start_calibration: the overlay has no texture store");
   const float scale = parts_.ui_scale;
@@ -37,7 +31,7 @@ void FrameLoop::start_calibration() {
   // Keys and wheel notches left from before would act on the first frame (a stale Esc ends it).
   OVERLAY_KEY_QUEUE.clear();
   OVERLAY_WHEEL_DELTA.store(0);
-  // The menu, once it exists, is asked to hide here when it is visible (show_request 0).
+  if (parts_.menu) parts_.menu->calibration_started();
   parts_.window.set_overlay_interactive(true);
   parts_.window.bring_to_front();
 }
@@ -84,8 +78,7 @@ void FrameLoop::calibration_frame(const SnapshotRef& live, double t) {
 }
 
 void FrameLoop::calibration_ended() {
-  // The menu comes back here once it exists: menu_after_calibration on its visibility fields,
-  // then its window shown, restored and brought to the front.
+  if (parts_.menu) parts_.menu->calibration_ended();
 }
 
 }  // namespace plinq

@@ -28,16 +28,4 @@ inline constexpr double CALIB_DEMO_PERIOD = 0.1;
 // One KeyPress per queued code, in queue order, all with the Shift state of the frame.
 std::vector<KeyPress> collect_key_events(const std::vector<uint32_t>& codes, bool shift);
 
-// The menu window's visibility fields that main writes when a calibration ends.
-struct MenuVisibility {
-  bool visible = false;
-  uint8_t show_request = 255;  // 0 hide, 1 minimise, 2 quit, 255 nothing
-  float window_fade = 0;
-};
-inline constexpr uint8_t SHOW_REQUEST_QUIT = 2, SHOW_REQUEST_NONE = 255;
-
-// The menu brought back after a calibration: visible, its fade restarting from 0 unless it is
-// shown and not hiding. A quit the menu is fading out for goes on.
-void menu_after_calibration(MenuVisibility& menu);
-
 }  // namespace plinq

@@ -59,21 +59,25 @@ bool FrameLoop::pass() {
 
   // 8. Render and present. An empty frame is presented once, to clear the overlay; while the
   //    frames stay empty the window already shows nothing, and rendering and presenting a
-  //    transparent screen at the display's rate would cost a core's third for nothing.
+  //    transparent screen at the display's rate would cost a core's third for nothing. Once a
+  //    second it is presented all the same, so a window whose contents the system dropped (an
+  //    exposure without a compositor, a compositor that started later) is clear again.
   ImGui::Render();
   stats_.imgui_end();
   ImDrawData* data = ImGui::GetDrawData();
   const bool empty = draw_data_idle(data);
-  const bool present = !(empty && shows_nothing_);
+  const bool present = !(empty && shows_nothing_) || now - last_present_ >= IDLE_REFRESH;
   if (present) {
     parts_.renderer.render(data, ClearColor{0.0f, 0.0f, 0.0f, 0.0f});
     stats_.renderer_end();
     parts_.window.present();
     shows_nothing_ = empty;
+    last_present_ = now;
   }
   stats_.pass_end(present);
 
   // 9. Menu::pump: hot keys, tray and the menu window's commands (it may withdraw a toggle).
+  if (parts_.menu) parts_.menu->pump(parts_.settings);
 
   // 10. Overlay toggle.
   if (OVERLAY_TOGGLE_REQUEST.exchange(false))
@@ -81,11 +85,16 @@ bool FrameLoop::pass() {
 
   // 11. The menu's share: status text and served base under the stream lock, Menu::frame, a
   //     calibration request, and a new watch code (spawn_watch_stream with DEFAULT_BASE).
+  if (parts_.menu) {
+    parts_.menu->frame(parts_.settings, parts_.imgui);
+    if (parts_.menu->take_calibration_request()) start_calibration();
+  }
 
   // 12. The chosen monitor.
   apply_monitor();
 
   // 13. A quit request from the menu removes the tray icon and ends the run (with the save).
+  if (parts_.menu && parts_.menu->quit(parts_.settings)) return false;
 
   // 14. Save cadence.
   save_when_quiet();

@@ -1,7 +1,7 @@
 #pragma once
 // The frame loop of the interface thread: once per pass it drains the window events, takes the
 // latest snapshot, applies a new one to the live scene and draws it, renders and presents the
-// overlay (skipped while it stays empty), carries out the overlay toggle, follows the setting
+// overlay (once a second while it stays empty), carries out the overlay toggle, follows the setting
 // "monitor", saves changed settings after a quiet period and paces itself to the display.
 #include <imgui.h>
 
@@ -40,6 +40,25 @@ class LiveScene {
                     float alpha) = 0;
 };
 
+// The menu's share of each pass, in the loop's order; none while there is no menu.
+class LoopMenu {
+ public:
+  virtual ~LoopMenu() = default;
+  // Step 9: the menu window's commands; it may withdraw an overlay toggle.
+  virtual void pump(SettingsStore& settings) = 0;
+  // Step 11: status and base for the menu, its frame on its own context (`overlay_ctx` current
+  // again afterwards), and what it asked for.
+  virtual void frame(SettingsStore& settings, ImGuiContext* overlay_ctx) = 0;
+  // Step 13: true when the run ends here, the tray icon removed and the settings saved.
+  virtual bool quit(SettingsStore& settings) = 0;
+  // A calibration the menu asked for in its frame; taken, so asked once.
+  virtual bool take_calibration_request() = 0;
+  // A calibration opens: a menu on screen fades out of the way.
+  virtual void calibration_started() = 0;
+  // The calibration is over: the menu comes back in front.
+  virtual void calibration_ended() = 0;
+};
+
 // Everything main owns that the loop uses, lent for the run.
 struct OverlayParts {
   platform::Platform& platform;
@@ -53,6 +72,7 @@ struct OverlayParts {
   float ui_scale;
   ImVec2 display_size;  // physical pixels of the overlay
   TextureStore* textures = nullptr;  // the overlay's store, polled once a frame
+  LoopMenu* menu = nullptr;
 };
 
 class FrameLoop {
@@ -61,10 +81,12 @@ class FrameLoop {
 
   // Settings are saved once the latest change is this old.
   static constexpr std::chrono::milliseconds SAVE_DELAY{300};
+  // An overlay that shows nothing is presented again this often (and not every pass).
+  static constexpr std::chrono::seconds IDLE_REFRESH{1};
 
   explicit FrameLoop(OverlayParts parts, std::function<Clock::time_point()> now = Clock::now);
 
-  // One pass; false when the run ends (nothing of the frame is done then).
+  // One pass; false when the run ends (nothing more of the frame is done then).
   bool pass();
   // The end of the run, however it came: unsaved changes are saved.
   void finish();
@@ -98,6 +120,7 @@ class FrameLoop {
   CalibrationState calibration_;
   // The frame last presented was empty: the window shows nothing.
   bool shows_nothing_ = false;
+  Clock::time_point last_present_{};
   FrameStats stats_;
 };
 

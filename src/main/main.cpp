@@ -14,7 +14,9 @@
 #include "gfx/renderer.h"
 #include "gfx/texture_store.h"
 #include "main/frame_loop.h"
+#include "main/menu_steps.h"
 #include "main/overlay_imgui.h"
+#include "menu/menu.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 
@@ -82,21 +84,35 @@ int main() {
   //     the run).
   // 12. A stored code starts the watch stream (generation 1).
   if (!code.empty()) spawn_watch_stream(DEFAULT_BASE, code, stream, generation);
-  // 13. Menu::new and the loading screen (the code dialog opens when `code` is empty).
-  //     The loading screen's request of every hero and fixed icon on the overlay's store is made
-  //     here already, so the pictures are on their way before the first match frame.
+  // 13. Menu::new, the real updater in place of its idle one (the update check starts now), and
+  //     the loading screen (the code dialog opens when no code is stored).
+  std::unique_ptr<Menu> menu = Menu::create(
+      MenuSystem{*system,
+                 [](platform::MenuWindow& window, uint32_t w, uint32_t h) -> std::unique_ptr<FrameRenderer> {
+                   return std::make_unique<Renderer>(window, w, h);
+                 }},
+      ui_scale());
+  menu->default_base = DEFAULT_BASE;
+  menu->updater = std::make_unique<UpdaterPort>(Updater::create());
   textures.preload();
+  if (run_loading_screen(LoadingParts{*system, *menu, textures, settings, imgui})) {
+    MenuSteps menu_steps(*menu, stream, generation, DEFAULT_BASE);
 
-  // 14. The live scene, then the loop.
-  OverlayScene live_scene(textures);
-  FrameLoop loop(OverlayParts{*system, *overlay, renderer, imgui, settings, stream, generation,
-                              live_scene, ui_scale(),
-                              ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures});
-  // Test aid until the menu's "Настроить" row exists: PLINQ_DEBUG_CALIBRATE=1 opens the
-  // calibration screen at the first frame. Read once, here.
-  if (const char* debug = std::getenv("PLINQ_DEBUG_CALIBRATE"); debug != nullptr && std::string(debug) == "1")
-    loop.start_calibration();
-  loop.run();
+    // 14. The live scene, then the loop.
+    OverlayScene live_scene(textures);
+    FrameLoop loop(OverlayParts{*system, *overlay, renderer, imgui, settings, stream, generation,
+                                live_scene, ui_scale(),
+                                ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures,
+                                &menu_steps});
+    // Test aid until the menu's "Настроить" row exists: PLINQ_DEBUG_CALIBRATE=1 opens the
+    // calibration screen at the first frame. Read once, here.
+    if (const char* debug = std::getenv("PLINQ_DEBUG_CALIBRATE"); debug != nullptr && std::string(debug) == "1")
+      loop.start_calibration();
+    loop.run();
+  } else {
+    // The overlay was closed or a stop asked for during loading.
+    settings.save();
+  }
 
   // The run is over and the settings are saved. Detached workers (the watch stream, icon
   // downloads) may still be inside libcurl or OpenSSL; running the static destructors and exit

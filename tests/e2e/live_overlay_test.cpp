@@ -138,13 +138,17 @@ TEST_F(LiveOverlay, DemoMatchShowsTheMapLayersAndThePanelsInTheirPlaces) {
                              "' >/dev/null"),
             0);
   testing::DevServerProcess dev({"--code=LIVE01", "--interval=0.1", "--mirror-version=2.0.2", "--assets=" + icons});
-  std::ofstream(home + "/quorbel plinq/settings.json") << R"({"code":"LIVE01"})";
+  std::ofstream(home + "/quorbel plinq/settings.json") << R"({"code":"LIVE01","onClose":"tray"})";
   std::vector<std::string> env = dev.program_env();
   env.push_back("APPDATA=" + home);
   pid = e2e::spawn(PLINQ_PROGRAM, env, home + "/output.txt");
   ASSERT_GT(pid, 0);
   e2e::XProbe probe;
   ASSERT_NE(probe.find_window("plinq native", 30.0), 0u) << e2e::read_file(home + "/output.txt");
+  // The menu goes to the tray once it has loaded, leaving the overlay alone on the screen.
+  const unsigned long menu = probe.find_window("quorbel", 30.0);
+  ASSERT_NE(menu, 0u);
+  probe.send_close(menu);
   std::this_thread::sleep_for(3s);  // the stream, the first cards and the icons
 
   // Cards come and go with the demo's events and slide in when they come: a few shots may be

@@ -37,7 +37,8 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(home);
   }
   void start(const char* program) {
-    pid = e2e::spawn(program, {"APPDATA=" + home}, output);
+    // Icons asked for where nothing listens fail at once, so the loading screen is short.
+    pid = e2e::spawn(program, {"APPDATA=" + home, "PLINQ_ASSET_BASE=http://127.0.0.1:9/assets/"}, output);
     ASSERT_GT(pid, 0);
   }
   // The exit code after a normal end, -1 otherwise (killed by a signal, or still running).
@@ -75,12 +76,15 @@ TEST_F(ProgramTest, OpensTheOverlayPacesItselfAndEndsWhenTheOverlayIsClosed) {
   EXPECT_TRUE(probe.input_region(window).empty());
   EXPECT_FALSE(probe.accepts_focus(window));
 
-  // Nothing to draw: once the overlay is cleared (start-up may take a while under the
-  // sanitizers), the loop paces without presenting again. The X server reports a new damage
-  // watch's whole window once, so a quiet window counts one.
-  int presents = -1;
-  for (int i = 0; i < 10 && presents != 1; ++i) presents = probe.count_presents(window, 2.0);
-  EXPECT_EQ(presents, 1) << "reports in 2 s";
+  // Nothing to draw: once the overlay is cleared (after the menu's loading screen, which may
+  // take a while under the sanitizers), the loop paces and presents the empty overlay only once
+  // a second. The X server reports a new damage watch's whole window once as well.
+  for (int i = 0; i < 60 && probe.count_presents(window, 0.5) < 2; ++i) {
+  }
+  std::this_thread::sleep_for(500ms);
+  const int presents = probe.count_presents(window, 3.0);
+  EXPECT_GE(presents, 3) << "reports in 3 s";
+  EXPECT_LE(presents, 5) << "reports in 3 s";
 
   probe.send_close(window);
   EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);

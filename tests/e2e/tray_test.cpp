@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -314,6 +315,15 @@ class TrayTest : public ::testing::Test {
     }
     return false;
   }
+  // The whole program on that bus, with a settings folder here, talking to no service.
+  void start_program(const std::string& bus_address) {
+    pid = e2e::spawn(PLINQ_PROGRAM,
+                     {"DBUS_SESSION_BUS_ADDRESS=" + bus_address, "XDG_RUNTIME_DIR=" + home, "APPDATA=" + home,
+                      "PLINQ_ASSET_BASE=http://127.0.0.1:9/assets/", "PLINQ_SERVICE_BASE=http://127.0.0.1:9/api/plinq",
+                      "PLINQ_UPDATE_MIRRORS=http://127.0.0.1:9/app http://127.0.0.1:9/app"},
+                     output);
+    ASSERT_GT(pid, 0);
+  }
   // The exit code after a normal end, -1 otherwise.
   int exit_code(std::chrono::milliseconds limit) {
     std::optional<int> status = e2e::wait_exit(pid, limit);
@@ -377,6 +387,46 @@ TEST_F(TrayTest, APanelThatComesLaterTakesTheIconAndItsMenuWorks) {
   panel.click(service, menu, entries[2].first);
   EXPECT_EQ(exit_code(10s), 0);
   EXPECT_EQ(e2e::read_file(output), "menu ready\ntray shown\ntoggle\nopen\nquit\nended\n");
+}
+
+// The whole program: its icon registers once the menu has loaded, and "Выход" ends the run with
+// what changed just before saved.
+TEST_F(TrayTest, TheProgramsQuitEntryEndsItWithItsSettingsSaved) {
+  SessionBus bus;
+  ASSERT_FALSE(bus.address.empty());
+  StandInWatcher watcher(bus.address);
+  ASSERT_TRUE(watcher.owns_name());
+  watcher.announce_host();
+  const std::string folder = home + "/quorbel plinq";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/settings.json") << R"({"show":true})";
+  start_program(bus.address);
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (watcher.items().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  std::vector<std::pair<std::string, std::string>> items = watcher.items();
+  ASSERT_EQ(items.size(), 1u) << e2e::read_file(output);
+  const auto& [service, path] = items[0];
+  Panel panel(bus.address);
+  std::string menu = panel.string_property(service, path, "org.kde.StatusNotifierItem", "Menu");
+  std::vector<std::pair<int, std::string>> entries = panel.entries(service, menu);
+  ASSERT_EQ(entries.size(), 3u);
+  panel.click(service, menu, entries[1].first);  // "Оверлей вкл/выкл": "show" becomes false
+  panel.click(service, menu, entries[2].first);  // "Выход", before the 300 ms save
+  EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  EXPECT_NE(e2e::read_file(folder + "/settings.json").find(R"("show":false)"), std::string::npos);
+  EXPECT_EQ(e2e::read_file(output), "");
+}
+
+TEST_F(TrayTest, WithoutAWatcherTheProgramRunsWithoutAnIconAndSaysNothing) {
+  SessionBus bus;
+  ASSERT_FALSE(bus.address.empty());
+  start_program(bus.address);
+  std::this_thread::sleep_for(4s);
+  EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "still running";
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(exit_code(20s), 0);
+  EXPECT_EQ(e2e::read_file(output), "");
 }
 
 }  // namespace

@@ -165,27 +165,5 @@ TEST(CollectKeyEvents, EveryCodeInOrderWithTheFramesShift) {
   EXPECT_TRUE(collect_key_events({}, false).empty());
 }
 
-TEST(MenuAfterCalibration, ShownAgainWithAPendingQuitLeftAlone) {
-  struct Case {
-    MenuVisibility before;
-    MenuVisibility after;
-    const char* what;
-  };
-  const Case cases[] = {
-      {{false, 255, 0.7f}, {true, 255, 0}, "hidden to the tray: shown, fading in from 0"},
-      {{true, 0, 0.4f}, {true, 255, 0}, "hiding: shown again from 0"},
-      {{true, 255, 0.8f}, {true, 255, 0.8f}, "shown and not hiding keeps its fade"},
-      {{true, 1, 0.5f}, {true, 255, 0.5f}, "minimising: the request is withdrawn"},
-      {{true, 2, 0.3f}, {true, 2, 0.3f}, "fading out to quit: the quit goes on"},
-  };
-  for (const Case& c : cases) {
-    MenuVisibility m = c.before;
-    menu_after_calibration(m);
-    EXPECT_EQ(m.visible, c.after.visible) << c.what;
-    EXPECT_EQ(m.show_request, c.after.show_request) << c.what;
-    EXPECT_EQ(m.window_fade, c.after.window_fade) << c.what;
-  }
-}
-
 }  // namespace
 }  // namespace plinq

@@ -128,7 +128,8 @@ TEST_F(FrameLoopTest, NothingIsAppliedOrDrawnUnlessShowIsTrue) {
 
 // Without a snapshot nothing is drawn: the first pass renders and presents a cleared, fully
 // transparent frame (and serves the font atlas's request), and so does the pass after the first
-// monitor is applied; later empty passes leave the window as it is and only pace.
+// monitor is applied; later empty passes leave the window as it is and only pace, but for one
+// present a second.
 TEST_F(FrameLoopTest, AnEmptyFrameIsPresentedOnceAndThenOnlyPaced) {
   settings.root["show"] = true;
   FrameLoop loop = make_loop();
@@ -145,6 +146,13 @@ TEST_F(FrameLoopTest, AnEmptyFrameIsPresentedOnceAndThenOnlyPaced) {
   EXPECT_EQ(renderer.renders, renders);
   EXPECT_EQ(window.presents, presents);
   EXPECT_EQ(platform.waits, 6u);
+
+  clock += FrameLoop::IDLE_REFRESH - 64ms;
+  frames(loop, 1);
+  EXPECT_EQ(window.presents, presents + 1);
+  EXPECT_EQ(renderer.last_vertices, 0);
+  frames(loop, 10);
+  EXPECT_EQ(window.presents, presents + 1);
 }
 
 TEST_F(FrameLoopTest, DrawnFramesArePresentedEveryPassAndTheFirstEmptyOneClearsThem) {
