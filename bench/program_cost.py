@@ -6,8 +6,10 @@ under a private Xvfb against the devserver.
     bench/program_cost.py [--build DIR ...] [--phases idle,demo,marks50] [--seconds S]
                           [--settle S] [--rounds N] [--memory-every S]
 
-Phases: "idle" (no watch code: nothing to draw), "demo" (the devserver's demo match with its
-placeholder icons) and "marksN" (the demo match with N more fog marks and N more wards). Each
+Phases: "idle" (no watch code: the overlay draws nothing; the menu window shows its code dialog),
+"hidden" (the same with the menu window hidden by its hot key, so nothing is drawn at all), "demo"
+(the devserver's demo match with its placeholder icons) and "marksN" (the demo match with N more
+fog marks and N more wards). Each
 phase starts the program afresh, lets it settle, then measures for the given seconds. With
 several --build folders the builds take turns phase by phase (A B A B ...), so a comparison holds
 while the machine's speed drifts; --rounds repeats the whole sequence and medians are printed.
@@ -23,6 +25,7 @@ other libraries, anonymous memory (the heap of the program and of the driver tog
 profiler such as heaptrack tells the two apart).
 """
 import argparse
+import ctypes
 import os
 import re
 import shutil
@@ -61,6 +64,24 @@ class Display:
     def stop(self):
         self.proc.terminate()
         self.proc.wait()
+
+
+def press_menu_hot_key(display):
+    """Ctrl+Shift+M through XTest, as a keyboard would type it (the "hidden" phase's menu key)."""
+    x11, xtst = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    d = x11.XOpenDisplay(display.encode())
+    keys = [x11.XKeysymToKeycode(d, k) for k in (0xFFE3, 0xFFE1, ord("m"))]  # Control_L, Shift_L, m
+    for k in keys:
+        xtst.XTestFakeKeyEvent(d, k, 1, 0)
+    for k in reversed(keys):
+        xtst.XTestFakeKeyEvent(d, k, 0, 0)
+    x11.XFlush(d)
+    x11.XCloseDisplay(d)
 
 
 def ticks(pid):
@@ -124,7 +145,9 @@ class Phase:
         self.home = tempfile.mkdtemp(dir=work)
         os.makedirs(os.path.join(self.home, "quorbel plinq"), mode=0o700)
         with open(os.path.join(self.home, "quorbel plinq", "settings.json"), "w") as f:
-            f.write('{"code":""}' if name == "idle" else '{"code":"COST01"}')
+            f.write({"idle": '{"code":""}', "hidden": '{"code":"","binds":{"menu":"ctrl+shift+KeyM"}}'}
+                    .get(name, '{"code":"COST01"}'))
+        self.display = display
         self.dev_out = open(os.path.join(self.home, "devserver.out"), "w+")
         self.devserver = subprocess.Popen([devserver, "--code=COST01", "--interval=0.1", f"--marks={marks}",
                                            f"--assets={os.path.join(work, 'icons')}"], stdout=self.dev_out,
@@ -143,6 +166,9 @@ class Phase:
     def measure(self):
         pid, a = self.proc.pid, self.args
         time.sleep(a.settle)
+        if self.name == "hidden":
+            press_menu_hot_key(self.display.name)
+            time.sleep(2)  # the menu fades out
         if self.proc.poll() is not None:
             sys.exit(f"program_cost: the program ended: {open(self.stderr_path).read()[-2000:]}")
         t0, k0, m0 = time.monotonic_ns(), ticks(pid), main_thread_ns(pid)
