@@ -110,8 +110,9 @@ void BM_DemoFrame(benchmark::State& state) {
     }
     return std::chrono::duration<double>(end - start).count();
   };
-  // A minute of play first: the caches of texts and textures hold what the match shows.
-  for (int i = 0; i < 60 * 60; ++i) run_frame(false);
+  // Two minutes of play first, longer than the demo's longest cycle (90 s of fog ages): the
+  // caches of texts and textures then hold everything the match shows, as in a long run.
+  for (int i = 0; i < 120 * 60; ++i) run_frame(false);
   for (auto _ : state) state.SetIterationTime(run_frame(true));
 
   state.counters["median_us"] = percentile(frame_us, 50);
