@@ -1,5 +1,5 @@
-// The live overlay's frame on the demo match as the program pays it: Scene::update on each new
-// snapshot, Scene::draw and Dear ImGui's render, frame after frame, with the median and the 99th
+// The live overlay's frame on the demo match as the program pays it: Scene::update (and the
+// layers' reading) on each new snapshot, Scene::draw and Dear ImGui's render, frame after frame, with the median and the 99th
 // percentile per frame. In the program the GL driver's work between two frames (clearing,
 // compositing and copying a 1920 x 1080 screen) leaves the processor's caches cold, so a
 // benchmark that runs frame after frame reads several times low; "cold" frames run after a pass
@@ -77,6 +77,7 @@ void BM_DemoFrame(benchmark::State& state) {
   bench::load_demo_pictures(store);
   SettingsStore settings = SettingsStore::preview(default_settings());
   Scene scene;
+  SceneRecord record;  // read once per new snapshot, as the live overlay does
   double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
   scene.clock = [&clock] { return clock; };
   Json snap;
@@ -91,9 +92,12 @@ void BM_DemoFrame(benchmark::State& state) {
     ImDrawList* list = frames.begin();
     const auto start = Clock::now();
     store.poll();
-    if (fresh) scene.update(snap, settings, clock + 0.25);
+    if (fresh) {
+      record.read(snap);
+      scene.update(snap, settings, clock + 0.25);
+    }
     DrawCtx ctx{.draw_list = list, .textures = store, .renderer = device, .scene = scene, .settings = settings,
-                .scale = 1, .width = 1920, .height = 1080};
+                .scale = 1, .width = 1920, .height = 1080, .record = &record};
     const uint64_t before_draw = bench::heap_allocations();
     Scene::draw(ctx, snap, clock + 0.25, 1.0f);
     const uint64_t drawn_allocations = bench::heap_allocations() - before_draw;

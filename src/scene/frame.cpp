@@ -40,7 +40,16 @@ std::optional<float> layer_alpha(const SettingsStore& settings, std::string_view
   return v ? std::optional<float>(v->x) : std::nullopt;
 }
 
+const SceneRecord& scene_record(DrawCtx& ctx, const Json& snap) {
+  if (ctx.record != nullptr && ctx.record->snapshot == &snap) return *ctx.record;
+  ctx.scene.own_record.read(snap);
+  return ctx.scene.own_record;
+}
+
 void Scene::draw(DrawCtx& ctx, const Json& snap, double now, float alpha) {
+  // Read once for all layers when the caller has no record of it.
+  const SceneRecord* const given = ctx.record;
+  ctx.record = &scene_record(ctx, snap);
   const SettingsStore& settings = ctx.settings;
   LayerFrame f = scene_frame(settings, ctx.height, now);
   const float base_alpha = alpha * (settings.get_number("opacity", 100) / 100);
@@ -54,6 +63,7 @@ void Scene::draw(DrawCtx& ctx, const Json& snap, double now, float alpha) {
     f.size = v->y;
     layer.step(ctx, snap, f);
   }
+  ctx.record = given;
 }
 
 }  // namespace plinq

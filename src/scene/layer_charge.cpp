@@ -58,9 +58,9 @@ ChargeTrack fresh_track(const Json& c, double now, double v, double program_now)
   return t;
 }
 
-bool charger_visible(const Json& snap, std::string_view charger) {
-  for (const Json& h : snap_array(snap, "h"))
-    if (snap_text(h, "n") == charger && snap_flag(h, "v")) return true;
+bool charger_visible(const SceneRecord& rec, std::string_view charger) {
+  for (const SceneHero& h : rec.heroes)
+    if (h.name == charger && h.visible) return true;
   return false;
 }
 
@@ -92,7 +92,7 @@ void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const double v = charge_speed(c), program_now = ctx.scene.clock();
   std::optional<ChargeTrack>& track = ctx.scene.charge_track;
   // A visible charger is drawn where it is reported, never held back by the old track.
-  if (!track || !(track->charge_id == snap_number(c, "st")) || charger_visible(snap, snap_text(c, "n"))) {
+  if (!track || !(track->charge_id == snap_number(c, "st")) || charger_visible(scene_record(ctx, snap), snap_text(c, "n"))) {
     track = fresh_track(c, f.now, v, program_now);
   } else {
     advance(*track, c, v, program_now);

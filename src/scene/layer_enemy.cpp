@@ -17,7 +17,7 @@ namespace {
 // One row, with what both passes over the rows read looked up once.
 struct EnemyRow {
   int64_t slot = 0;
-  const Json* hero = nullptr;
+  const SceneHero* hero = nullptr;
   std::string_view short_name;
   size_t abilities = 0;  // how many cells `enemy_abilities` gives it
 };
@@ -60,16 +60,16 @@ class EnemyRows {
   std::vector<EnemyRow> more_;
 };
 
-bool is_picked_ability(const Json& pick, const Json& ability) {
+bool is_picked_ability(const Json& pick, const SceneAbility& ability) {
   if (!pick.is_array()) return false;
-  const std::string_view id = snap_text(ability, "id");
+  const std::string_view id = ability.id;
   return std::any_of(pick.begin(), pick.end(),
                      [&](const Json& p) { return p.is_string() && p.get_ref<const std::string&>() == id; });
 }
 
 // Invoke carries the ultimate flag but is no cooldown worth watching.
-bool is_ult_ability(const Json& ability) {
-  return ability.is_object() && snap_number_opt(ability, "u") == 1.0 && snap_text(ability, "id") != "invoker_invoke";
+bool is_ult_ability(const SceneAbility& ability) {
+  return ability.object && ability.ult == 1.0 && ability.id != "invoker_invoke";
 }
 
 enum class AbilityMode { None, Custom, Ult };
@@ -89,11 +89,12 @@ struct AbilityFilter {
 
 // Calls fn for each ability of the hero the panel shows, in "ab" order; gives their count.
 template <class Fn>
-size_t for_each_enemy_ability(const AbilityFilter& filter, const Json& hero, std::string_view short_name, Fn&& fn) {
+size_t for_each_enemy_ability(const SceneRecord& rec, const AbilityFilter& filter, const SceneHero& hero,
+                              std::string_view short_name, Fn&& fn) {
   if (filter.mode == AbilityMode::None) return 0;
   const Json& pick = filter.mode == AbilityMode::Custom ? snap_member(filter.picks, short_name) : filter.picks;
   size_t count = 0;
-  for (const Json& a : snap_array(hero, "ab")) {
+  for (const SceneAbility& a : rec.abilities_of(hero)) {
     if (filter.mode == AbilityMode::Custom ? !is_picked_ability(pick, a) : !is_ult_ability(a)) continue;
     fn(a);
     ++count;
@@ -102,13 +103,12 @@ size_t for_each_enemy_ability(const AbilityFilter& filter, const Json& hero, std
 }
 
 // The hero objects of `team`, in list order (items that are not objects have team 0).
-EnemyRows heroes_of_team(const Json& heroes, int64_t team, const AbilityFilter& filter) {
+EnemyRows heroes_of_team(const SceneRecord& rec, int64_t team, const AbilityFilter& filter) {
   EnemyRows rows;
-  if (!heroes.is_array()) return rows;
-  for (const Json& h : heroes) {
-    if (snap_int(h, "tm") != team) continue;
-    EnemyRow row{snap_int(h, "sl"), &h, hero_short_name(snap_text(h, "n"))};
-    row.abilities = for_each_enemy_ability(filter, h, row.short_name, [](const Json&) {});
+  for (const SceneHero& h : rec.heroes) {
+    if (h.team != team) continue;
+    EnemyRow row{h.slot, &h, hero_short_name(h.name)};
+    row.abilities = for_each_enemy_ability(rec, filter, h, row.short_name, [](const SceneAbility&) {});
     rows.push_back(row);
   }
   return rows;
@@ -144,18 +144,18 @@ void draw_countdown(DrawCtx& ctx, const EnemySizes& z, double w, float x, float 
            ctx.baseline_centred(FONT_MONO, z.text, y + z.cell / 2));
 }
 
-void draw_row(DrawCtx& ctx, const EnemySizes& z, const Json& snap, double now, const EnemyRow& row, float bb,
+void draw_row(DrawCtx& ctx, const EnemySizes& z, const SceneRecord& rec, double now, const EnemyRow& row, float bb,
               const AbilityFilter& filter, float left, float cy) {
   const float a = ctx.alpha;
-  const Json& h = *row.hero;
+  const SceneHero& h = *row.hero;
   const std::string_view short_name = row.short_name;
-  ctx.alpha = snap_flag(h, "a") ? a : 0.4f * a;
+  ctx.alpha = h.alive ? a : 0.4f * a;
   ctx.icon(NameBuf("mm_", short_name), left, cy, z.cell, 0);
   ctx.alpha = a;
 
   if (bb > 0) {
     const float bx = left + z.cell + z.column_gap;
-    const double w = ctx.scene.countdown(NameBuf("bb:", short_name), snap_number(h, "bb"), snap, now);
+    const double w = ctx.scene.countdown_at(NameBuf("bb:", short_name), h.buyback, rec.time, now);
     const bool waiting = w > 0;
     ctx.alpha = waiting ? bb * a * 0.35f : bb * a;
     ctx.icon(waiting ? "g_coin#gray" : "g_coin", bx + 1, cy + 1, z.cell - 2, 0);
@@ -168,12 +168,12 @@ void draw_row(DrawCtx& ctx, const EnemySizes& z, const Json& snap, double now, c
   float ax = left + pitch + round_half_away(pitch * bb);
   const uint32_t veil = with_alpha(0, byte_of(166 * a));
   const float s = ctx.scale;
-  for_each_enemy_ability(filter, h, short_name, [&](const Json& g) {
-    const std::string_view id = snap_text(g, "id");
-    const double lv = snap_number(g, "lv");
-    const double w = ctx.scene.countdown(NameBuf(short_name, ":", id), snap_number(g, "cd"), snap, now);
+  for_each_enemy_ability(rec, filter, h, short_name, [&](const SceneAbility& g) {
+    const std::string_view id = g.id;
+    const double lv = g.level;
+    const double w = ctx.scene.countdown_at(NameBuf(short_name, ":", id), g.cooldown, rec.time, now);
     ctx.icon(NameBuf("spell_", id, lv > 0 ? "" : "#gray"), ax, cy, z.cell, z.rounding);
-    const bool cooling = lv > 0 && json_is_number(g, "cl") && snap_number(g, "cl") >= 3 && w >= 1;
+    const bool cooling = lv > 0 && g.has_charge && g.charge >= 3 && w >= 1;
     if (lv == 0 || cooling) {
       ctx.draw_list->AddRectFilled({ctx.snap(ax * s), ctx.snap(cy * s)},
                                    {ctx.snap((ax + z.cell) * s), ctx.snap((cy + z.cell) * s)}, veil, z.rounding * s,
@@ -189,7 +189,8 @@ void draw_row(DrawCtx& ctx, const EnemySizes& z, const Json& snap, double now, c
 void Scene::draw_enemies(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const SettingsStore& settings = ctx.settings;
   const AbilityFilter filter{ability_mode(settings), settings.get("enemy.pick")};
-  EnemyRows rows = heroes_of_team(snap_array(snap, "h"), enemy_team(snap), filter);
+  const SceneRecord& rec = scene_record(ctx, snap);
+  EnemyRows rows = heroes_of_team(rec, rec.enemy, filter);
   if (rows.size() == 0) return;
   rows.sort_by_slot();
 
@@ -228,7 +229,7 @@ void Scene::draw_enemies(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   size_t i = 0;
   for (const EnemyRow& row : rows) {
     const float top = y + z.margin + static_cast<float>(i++) * (z.row + z.row_gap);
-    draw_row(ctx, z, snap, f.now, row, bb, filter, left, top + z.inset);
+    draw_row(ctx, z, rec, f.now, row, bb, filter, left, top + z.inset);
   }
 }
 

@@ -38,8 +38,9 @@ std::array<std::string_view, 3> fog_style_strings(const SettingsStore& settings,
 }
 
 // Alive, not visible and of the enemy team.
-bool hidden_enemy(const Json& unit, int64_t enemy) {
-  return unit.is_object() && snap_int(unit, "tm") == enemy && snap_flag(unit, "a") && !snap_nonzero(unit, "v");
+template <class Unit>
+bool hidden_enemy(const Unit& unit, int64_t enemy) {
+  return unit.object && unit.team == enemy && unit.alive && !unit.shown;
 }
 
 // "0:05", "12:00", "60:00": whole minutes and two-digit seconds.
@@ -109,8 +110,9 @@ void draw_mark(DrawCtx& ctx, const FogLook& look, const LayerFrame& f, const Fog
 
 void Scene::draw_fog(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   if (!snap.is_object()) return;
+  const SceneRecord& rec = scene_record(ctx, snap);
   const SettingsStore& settings = ctx.settings;
-  const int64_t enemy = enemy_team(snap);
+  const int64_t enemy = rec.enemy;
   const auto [style, ring, colour] = fog_style_strings(settings, {"style", "ring", "color"});
   FogLook look;
   look.style = style;
@@ -129,16 +131,14 @@ void Scene::draw_fog(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
     if (const Json* c = active_charge(snap, settings)) charger = snap_text(*c, "n");
   }
 
-  for (const Json& h : snap_array(snap, "h")) {
+  for (const SceneHero& h : rec.heroes) {
     if (!hidden_enemy(h, enemy)) continue;
-    const std::string_view name = snap_text(h, "n");
-    if (charger && name == *charger) continue;
-    const double seen = snap_number(h, "s");
-    draw_mark(ctx, look, f, {name, snap_number(h, "x"), snap_number(h, "y"), seen != 0 ? f.now - seen : 0});
+    if (charger && h.name == *charger) continue;
+    draw_mark(ctx, look, f, {h.name, h.x, h.y, h.seen != 0 ? f.now - h.seen : 0});
   }
-  for (const Json& u : snap_array(snap, "cl")) {
+  for (const SceneUnit& u : rec.units) {
     if (!hidden_enemy(u, enemy)) continue;
-    draw_mark(ctx, look, f, {snap_text(u, "n"), snap_number(u, "x"), snap_number(u, "y"), 0});
+    draw_mark(ctx, look, f, {u.name, u.x, u.y, 0});
   }
 }
 

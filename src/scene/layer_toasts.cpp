@@ -48,18 +48,16 @@ struct Measures {
 
 // Roshan's attackers shown on his card: enemies first, each side in snapshot order.
 struct Attackers {
-  std::array<const Json*, MAX_ATTACKERS> list{};
+  std::array<const SceneAttacker*, MAX_ATTACKERS> list{};
   size_t count = 0;
 };
 
-Attackers roshan_attackers(const Json& snap, int64_t enemies) {
+Attackers roshan_attackers(const SceneRecord& rec, int64_t enemies) {
   Attackers out;
-  const Json& atk = snap_member(snap_member(snap, "rosh"), "atk");
-  if (!atk.is_array()) return out;
   for (bool enemy_pass : {true, false}) {
-    for (const Json& a : atk) {
+    for (const SceneAttacker& a : rec.attackers) {
       if (out.count == MAX_ATTACKERS) return out;
-      if ((snap_int(a, "tm") == enemies) == enemy_pass) out.list[out.count++] = &a;
+      if ((a.team == enemies) == enemy_pass) out.list[out.count++] = &a;
     }
   }
   return out;
@@ -148,12 +146,11 @@ uint32_t tone_colour(std::string_view tone) {
   return TONE_BAD_RGB;
 }
 
-void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const Json& snap, const Attackers& attackers,
+void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const SceneRecord& rec, const Attackers& attackers,
                         int64_t enemies, float xr, float cy) {
-  const Json& rosh = snap_member(snap, "rosh");
-  auto hp = json_f64(rosh, "hp");
-  const double mhp = snap_number(rosh, "mhp");
-  if (snap_flag(rosh, "a") && mhp > 0 && hp) {
+  const std::optional<double> hp = rec.rosh_hp;
+  const double mhp = rec.rosh_max_hp.value_or(0);
+  if (rec.rosh_flag && mhp > 0 && hp) {
     const double p = std::clamp(std::round(*hp / mhp * 100), 0.0, 100.0);
     char buf[8];
     auto res = std::to_chars(buf, buf + sizeof buf - 1, static_cast<int>(p));
@@ -164,9 +161,9 @@ void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const Json& snap, const
   const float card_alpha = ctx.alpha;
   float cursor = xr - (m.percent_room + m.attacker_gap);
   for (size_t i = 0; i < attackers.count; ++i) {
-    const Json& a = *attackers.list[i];
+    const SceneAttacker& a = *attackers.list[i];
     cursor -= m.attacker;
-    std::string_view name = hero_short_name(snap_text(a, "n"));
+    std::string_view name = hero_short_name(a.name);
     if (!name.empty()) {  // no name names no picture; its room stays
       float h = m.attacker / 2, x = cursor + h, y = cy + m.ch / 2;
       if (!ctx.preview) {
@@ -174,7 +171,7 @@ void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const Json& snap, const
         y = r(y * ctx.scale) / ctx.scale;
         h = r(h * ctx.scale) / ctx.scale;
       }
-      ctx.alpha = snap_int(a, "tm") == enemies ? card_alpha : 0.45f * card_alpha;
+      ctx.alpha = a.team == enemies ? card_alpha : 0.45f * card_alpha;
       ctx.icon(hero_icon_name(ctx, name, m.attacker / 2), x - h, y - h, 2 * h, h);
     }
     cursor -= m.attacker_space;
@@ -224,8 +221,9 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
 
   const PanelRect rect = panel_rect(ctx, "N", f.rect);
   const Measures m(rect.s);
-  const int64_t enemies = enemy_team(snap);
-  const Attackers attackers = roshan_attackers(snap, enemies);
+  const SceneRecord& rec = scene_record(ctx, snap);
+  const int64_t enemies = rec.enemy;
+  const Attackers attackers = roshan_attackers(rec, enemies);
 
   float panel_w = rect.w;
   for (size_t i = 0; i < count; ++i) {
@@ -295,7 +293,7 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
              ctx.baseline_centred(FONT_MEDIUM, m.fs, mid));
 
     const float xr = cx + panel_w - m.right;
-    if (card.show_attackers) draw_roshan_extras(ctx, m, snap, attackers, enemies, xr, cy);
+    if (card.show_attackers) draw_roshan_extras(ctx, m, rec, attackers, enemies, xr, cy);
     if (l.teleport) draw_teleport_extras(ctx, m, card, l, now, ix, xr, cy);
   }
   ctx.alpha = layer_alpha;

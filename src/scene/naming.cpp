@@ -161,6 +161,12 @@ void NameRefs::insert(std::string_view name) {
   if (++count_ * 2 > slots().size()) grow();
 }
 
+void NameRefs::clear() {
+  inline_ = {};
+  heap_.clear();
+  count_ = 0;
+}
+
 bool NameRefs::contains(std::string_view name) const {
   if (name.data() == nullptr) name = std::string_view("", 0);
   return probe(slots(), name).data() != nullptr;

@@ -148,6 +148,7 @@ class NameRefs {
   void insert(std::string_view name);
   bool contains(std::string_view name) const;
   size_t size() const { return count_; }
+  void clear();
 
  private:
   static constexpr size_t INLINE_SLOTS = 64;  // at most half full
@@ -159,6 +160,108 @@ class NameRefs {
   std::array<std::string_view, INLINE_SLOTS> inline_{};
   std::vector<std::string_view> heap_;
   size_t count_ = 0;
+};
+
+// ---- the snapshot as the layers read it
+
+// What the layers read from one snapshot, read into flat arrays once when the snapshot arrives:
+// a frame then walks a few kilobytes in order instead of looking members up in the JSON tree
+// (every lookup is a walk through map nodes spread over the heap, and the GL driver's work
+// between frames leaves none of them in the processor's caches). Every value is read with the
+// lenient readers of data/snapshot.h, exactly as the layers would read it; texts and entries
+// are borrowed from the snapshot, which must outlive the record.
+struct SceneAbility {
+  std::string_view id;          // "id"
+  std::optional<double> ult;    // "u"
+  double level = 0, cooldown = 0, charge = 0;  // "lv", "cd", "cl"
+  bool object = false, has_charge = false;     // "cl" is a number
+};
+
+struct SceneHero {
+  const Json* json = nullptr;
+  std::string_view name;     // "n"
+  int64_t team = 0, slot = 0;
+  double x = 0, y = 0, seen = 0, buyback = 0;
+  bool object = false, has_name = false;  // "n" is a text
+  bool alive = false;                     // "a" is 1
+  bool visible = false, shown = false;    // "v" is 1 / "v" is any number but 0
+  uint32_t first_ability = 0, abilities = 0;  // in SceneRecord::abilities
+};
+
+struct SceneUnit {
+  std::string_view name;
+  int64_t team = 0;
+  double x = 0, y = 0;
+  bool object = false, alive = false, shown = false;
+};
+
+struct SceneSmoke {
+  double start = 0, x = 0, y = 0;
+  bool broken = false;
+};
+
+struct SceneScan {
+  double time = 0, x = 0, y = 0;
+  bool placed = false, allied = false;  // "x" is a number, "al" is 1
+};
+
+struct SceneWard {
+  double x = 0, y = 0, radius = 0;
+  bool allied = false, observer = false, flagged = false;
+};
+
+struct SceneLotus {
+  double count = 0, x = 0, y = 0;
+};
+
+struct SceneWisdom {
+  std::string_view capturer, state;  // "cap", "s"
+  double x = 0, y = 0;
+};
+
+struct SceneTeleport {
+  std::string_view name;
+  double start = 0, duration = 0, tx = 0, ty = 0, fx = 0, fy = 0;
+  std::optional<double> end;  // "e"
+  bool drawn = false;         // a non-empty object with a numeric "tx", not cancelled
+  bool has_from = false;      // "fx" is a number
+};
+
+struct SceneAttacker {
+  std::string_view name;
+  int64_t team = 0;
+};
+
+struct SceneRecord {
+  const Json* snapshot = nullptr;
+  bool object = false, filled = false;  // an object; one with at least one member
+  int64_t enemy = 3;
+  double time = 0;  // "t"
+  bool turbo = false;
+  std::optional<double> rosh_kill, aegis_end, glyph;  // "rk", "ae", "gl"
+  std::string_view aegis_holder;                      // "ah"
+  double scans_left = 0;                              // "scn"
+  // "rosh": an object, its "a" (any number form and as the flag 1), "hp", "mhp" and "atk".
+  bool rosh_object = false, rosh_flag = false;
+  std::optional<double> rosh_alive, rosh_hp, rosh_max_hp;
+  std::vector<SceneHero> heroes;
+  std::vector<SceneAbility> abilities;
+  std::vector<SceneUnit> units;
+  std::vector<SceneSmoke> smokes;
+  std::vector<SceneScan> scans;
+  std::vector<SceneWard> wards;
+  std::vector<SceneLotus> lotus;
+  std::vector<SceneWisdom> wisdom;
+  std::vector<SceneTeleport> teleports;
+  std::vector<SceneAttacker> attackers;
+  NameRefs enemy_names;  // "n" texts of the enemy team's heroes
+
+  // Reads `snap` into the record, reusing its room (so reading the next snapshot allocates
+  // nothing once the lists have grown to it).
+  void read(const Json& snap);
+  std::span<const SceneAbility> abilities_of(const SceneHero& h) const {
+    return std::span<const SceneAbility>(abilities).subspan(h.first_ability, h.abilities);
+  }
 };
 
 struct DrawCtx;
@@ -179,6 +282,8 @@ struct Scene {
   TextSet seen_events;
   TextMap<SlideTween> row_tweens;
   DrawnPanels drawn_panels;
+  // Where a snapshot drawn without its owner's record is read (kept for its room).
+  SceneRecord own_record;
   double rosh_hp_drop_time = 0;
   double rosh_episode_last_hit = 0;
   double next_demo_time = 0;
@@ -202,6 +307,8 @@ struct Scene {
   // The seconds to show for a countdown the snapshot states as `remaining` (0 when nothing
   // runs); a shown value never climbs back by less than 1.5 s.
   double countdown(std::string_view id, double remaining, const Json& snap, double now);
+  // The same with the snapshot's "t" read already.
+  double countdown_at(std::string_view id, double remaining, double t, double now);
 
   // One frame of the scene on ctx.draw_list; ctx.scene is the scene drawn.
   static void draw(DrawCtx& ctx, const Json& snap, double now, float alpha);
@@ -236,6 +343,9 @@ struct DrawCtx {
   uint8_t preview = 0;
   uint8_t clamp = 0;
   uint8_t linear = 0;
+  // The drawn snapshot read once by its owner (the live overlay reads each new one); without it
+  // Scene::draw reads the snapshot itself.
+  const SceneRecord* record = nullptr;
 
   // Draws the image at the given height keeping its aspect; gives the logical width it takes.
   float image(std::string_view name, float x, float y, float height);
@@ -288,6 +398,10 @@ inline constexpr std::array<SceneLayer, 11> SCENE_LAYERS = {{
     {"timers", &Scene::draw_timers, "T"},
     {"toasts", &Scene::draw_toasts, "N"},
 }};
+
+// The record of `snap` for a layer step: the context's when it is that snapshot's, else the
+// snapshot read now into the scene's own.
+const SceneRecord& scene_record(DrawCtx& ctx, const Json& snap);
 
 // The frame values of one Scene::draw (size left at 1: it is per layer).
 LayerFrame scene_frame(const SettingsStore& settings, float area_height, double now);
