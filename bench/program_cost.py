@@ -7,9 +7,10 @@ under a private Xvfb against the devserver.
                           [--settle S] [--rounds N] [--memory-every S]
 
 Phases: "idle" (no watch code: the overlay draws nothing; the menu window shows its code dialog),
-"hidden" (the same with the menu window hidden by its hot key, so nothing is drawn at all), "demo"
-(the devserver's demo match with its placeholder icons) and "marksN" (the demo match with N more
-fog marks and N more wards). Each
+"demo" (the devserver's demo match with its placeholder icons) and "marksN" (the demo match with N
+more fog marks and N more wards; the stream cuts the lists to their caps). A phase named with
+"-hidden" (as "idle-hidden") hides the menu window by its hot key first, as a player does while
+playing: the overlay alone is drawn (for the idle overlay, nothing at all). Each
 phase starts the program afresh, lets it settle, then measures for the given seconds. With
 several --build folders the builds take turns phase by phase (A B A B ...), so a comparison holds
 while the machine's speed drifts; --rounds repeats the whole sequence and medians are printed.
@@ -141,12 +142,15 @@ class Phase:
         self.build, self.name, self.args = build, name, args
         self.program = os.path.join(build, "src/main/quorbel-plinq")
         devserver = os.path.join(build, "tools/devserver/quorbel-devserver")
-        marks = int(name[5:]) if name.startswith("marks") else 0
+        base = name.removesuffix("-hidden")
+        self.hidden = base != name
+        marks = int(base[5:]) if base.startswith("marks") else 0
         self.home = tempfile.mkdtemp(dir=work)
         os.makedirs(os.path.join(self.home, "quorbel plinq"), mode=0o700)
         with open(os.path.join(self.home, "quorbel plinq", "settings.json"), "w") as f:
-            f.write({"idle": '{"code":""}', "hidden": '{"code":"","binds":{"menu":"ctrl+shift+KeyM"}}'}
-                    .get(name, '{"code":"COST01"}'))
+            code = "" if base == "idle" else "COST01"
+            binds = ',"binds":{"menu":"ctrl+shift+KeyM"}' if self.hidden else ""
+            f.write(f'{{"code":"{code}"{binds}}}')
         self.display = display
         self.dev_out = open(os.path.join(self.home, "devserver.out"), "w+")
         self.devserver = subprocess.Popen([devserver, "--code=COST01", "--interval=0.1", f"--marks={marks}",
@@ -166,7 +170,7 @@ class Phase:
     def measure(self):
         pid, a = self.proc.pid, self.args
         time.sleep(a.settle)
-        if self.name == "hidden":
+        if self.hidden:
             press_menu_hot_key(self.display.name)
             time.sleep(2)  # the menu fades out
         if self.proc.poll() is not None:

@@ -2,6 +2,7 @@
 // with the context's alpha.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -56,6 +57,27 @@ const std::array<ImVec2, CIRCLE_POINTS>& circle_directions() {
 void circle_path(ImDrawList* list, ImVec2 c, float r) {
   list->_Path.reserve(list->_Path.Size + CIRCLE_POINTS);
   for (const ImVec2& d : circle_directions()) list->_Path.push_back(ImVec2(c.x + d.x * r, c.y + d.y * r));
+}
+
+// The arcs of a dashed ring as PathArcTo(c, r, a, b, n) would make them, n + 1 points each from
+// a + (i / n) × (b − a). Patterns are few (a style's dash over a layer's radius); a scene whose
+// radii keep changing (a preview's animation) empties its cache now and then.
+const DashPattern& dash_pattern(Scene& scene, float dash, float gap) {
+  const uint64_t key = (uint64_t{std::bit_cast<uint32_t>(dash)} << 32) | std::bit_cast<uint32_t>(gap);
+  if (auto it = scene.dash_patterns.find(key); it != scene.dash_patterns.end()) return it->second;
+  if (scene.dash_patterns.size() >= 64) scene.dash_patterns.clear();
+  DashPattern& p = scene.dash_patterns[key];
+  for (float a = 0; a < TWO_PI; ) {
+    const float b = std::min(a + dash, TWO_PI);
+    const int n = std::max(static_cast<int>(std::ceil(std::fabs(b - a) / TWO_PI * 96)), 4);
+    for (int i = 0; i <= n; ++i) {
+      const float t = a + (static_cast<float>(i) / static_cast<float>(n)) * (b - a);
+      p.directions.push_back({std::cos(t), std::sin(t)});
+    }
+    p.points.push_back(static_cast<uint32_t>(n + 1));
+    a = b + gap;
+  }
+  return p;
 }
 
 }  // namespace
@@ -178,12 +200,15 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
     add_circle_64(draw_list, c, radius, ring_colour, thickness);
     return;
   }
-  for (float a = 0; a < TWO_PI; ) {
-    float b = std::min(a + dash, TWO_PI);
-    int n = std::max(static_cast<int>(std::ceil(std::fabs(b - a) / TWO_PI * 96)), 4);
-    draw_list->PathArcTo(c, radius, a, b, n);
+  // PathArcTo draws a single point, which strokes to nothing, under half a pixel.
+  if (radius < 0.5f) return;
+  const DashPattern& pattern = dash_pattern(scene, dash, gap);
+  const ImVec2* d = pattern.directions.data();
+  for (uint32_t n : pattern.points) {
+    ImVector<ImVec2>& path = draw_list->_Path;
+    path.reserve(path.Size + static_cast<int>(n));
+    for (uint32_t i = 0; i < n; ++i, ++d) path.push_back(ImVec2(c.x + d->x * radius, c.y + d->y * radius));
     draw_list->PathStroke(ring_colour, ImDrawFlags_None, thickness);
-    a = b + gap;
   }
 }
 

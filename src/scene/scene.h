@@ -264,6 +264,13 @@ struct SceneRecord {
   }
 };
 
+// The directions of a dashed ring's arcs, for one dash and gap (as shares of the circle): every
+// dash's points as PathArcTo works them out, so a ring drawn again needs no sine or cosine.
+struct DashPattern {
+  std::vector<ImVec2> directions;
+  std::vector<uint32_t> points;  // per dash
+};
+
 struct DrawCtx;
 struct LayerFrame;
 
@@ -284,6 +291,8 @@ struct Scene {
   DrawnPanels drawn_panels;
   // Where a snapshot drawn without its owner's record is read (kept for its room).
   SceneRecord own_record;
+  // Keyed by the bits of the dash and gap angles.
+  std::unordered_map<uint64_t, DashPattern> dash_patterns;
   double rosh_hp_drop_time = 0;
   double rosh_episode_last_hit = 0;
   double next_demo_time = 0;
