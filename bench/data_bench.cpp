@@ -1,9 +1,12 @@
 // The stream thread's work per snapshot of a busy 20 KB match: accepting it under the state's
-// lock, freeing the one it replaced (after the lock), and the whole data line with its parse.
+// lock, freeing the one it replaced (after the lock), and the whole data line with its parse and
+// the cut of its lists; and that cut on a hostile snapshot with every list at ten times its cap.
 #include <benchmark/benchmark.h>
 
 #include "data/samples.h"
+#include "data/snapshot.h"
 #include "data/stream.h"
+#include "support/capped_snapshot.h"
 
 using namespace plinq;
 
@@ -63,6 +66,7 @@ void BM_DataLine(benchmark::State& bench) {
   for (auto _ : bench) {
     std::optional<Json> event = parse_json(line);
     Json value = std::move((*event)["snap"]);
+    bound_snapshot_lists(value);
     SnapshotRef replaced;
     {
       std::lock_guard lock(state.mutex);
@@ -73,5 +77,18 @@ void BM_DataLine(benchmark::State& bench) {
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations() * line.size()));
 }
 BENCHMARK(BM_DataLine);
+
+void BM_BoundSnapshotLists(benchmark::State& bench) {
+  const Json snap = bench.range(0) ? testing::capped_snapshot(100, 10) : busy_snapshot();
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    Json copy = snap;
+    bench.ResumeTiming();
+    bound_snapshot_lists(copy);
+    benchmark::DoNotOptimize(copy);
+  }
+  bench.SetLabel(std::to_string(dump_json(snap).size()) + " bytes");
+}
+BENCHMARK(BM_BoundSnapshotLists)->Arg(0)->Arg(1);
 
 }  // namespace

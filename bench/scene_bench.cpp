@@ -1,19 +1,26 @@
-// Scene::update and Scene::draw on a busy snapshot (ten heroes and every kind of event at once).
-// The demo match frame by frame, as the program pays it, is in frame_bench.
+// Scene::update and Scene::draw on a busy snapshot (ten heroes and every kind of event at once),
+// on the demo match as the live overlay draws it frame by frame, and on a hostile snapshot with
+// every list far past its cap.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "alloc_count.h"
 #include "bench_frame.h"
 #include "config/settings.h"
+#include "data/samples.h"
 #include "gfx/texture_store.h"
 #include "scene/scene.h"
+#include "support/capped_snapshot.h"
 
 using namespace plinq;
 using bench::BenchFrame;
 using bench::NullDevice;
+using bench::load_demo_pictures;
 
 namespace {
 
@@ -101,5 +108,102 @@ void BM_SceneDrawBusy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneDrawBusy);
+
+// The live overlay's share of frames as the frame loop runs them: the texture store's poll,
+// Scene::update and the layers' reading when a new snapshot has come (every `range(0)`-th frame)
+// and Scene::draw. The same with cold caches and Dear ImGui's render is in frame_bench.
+// Snapshots come from `next` (given the scene time) outside the timed part, as the stream thread
+// builds them; caches are warm from `warm_frames` frames first.
+void live_frames(benchmark::State& state, TextureStore& store, const SettingsStore& settings,
+                 const std::function<Json(double)>& next, int warm_frames) {
+  const int frames_per_snapshot = static_cast<int>(state.range(0));
+  BenchFrame frame;
+  NullDevice device;
+  Scene scene;
+  SceneRecord record;  // read once per new snapshot, as the live overlay does
+  double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
+  scene.clock = [&clock] { return clock; };
+  Json snap;
+  int64_t frame_no = 0;
+  uint64_t allocations = 0, draw_allocations = 0, vertices = 0, commands = 0;
+
+  auto run_frame = [&](bool timed) -> double {
+    const bool fresh = frame_no % frames_per_snapshot == 0;
+    if (fresh) snap = next(clock + 0.25);
+    const uint64_t before = bench::heap_allocations();
+    const auto start = std::chrono::steady_clock::now();
+    store.poll();
+    if (fresh) {
+      record.read(snap);
+      scene.update(snap, settings, clock + 0.25);
+    }
+    ImDrawList& list = frame.begin();
+    DrawCtx ctx{.draw_list = &list, .textures = store, .renderer = device, .scene = scene,
+                .settings = settings, .scale = 1, .width = 1920, .height = 1080, .record = &record};
+    const uint64_t before_draw = bench::heap_allocations();
+    Scene::draw(ctx, snap, clock + 0.25, 1.0f);
+    const auto end = std::chrono::steady_clock::now();
+    if (timed) {
+      allocations += bench::heap_allocations() - before;
+      draw_allocations += bench::heap_allocations() - before_draw;
+      vertices += static_cast<uint64_t>(list.VtxBuffer.Size);
+      commands += static_cast<uint64_t>(list.CmdBuffer.Size);
+    }
+    benchmark::DoNotOptimize(list.VtxBuffer.Size);
+    clock += 1.0 / 60;
+    ++frame_no;
+    return std::chrono::duration<double>(end - start).count();
+  };
+  for (int i = 0; i < warm_frames; ++i) run_frame(false);
+  for (auto _ : state) state.SetIterationTime(run_frame(true));
+  // Scene::update allocates for the cards it makes; the draw must not allocate at all.
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["draw_allocs"] = static_cast<double>(draw_allocations);
+  state.counters["vertices/frame"] =
+      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
+  // Each command is one draw call of the renderer (a change of texture or clip starts the next).
+  state.counters["commands/frame"] =
+      benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kAvgIterations);
+}
+
+// The demo match, a new snapshot every 0.1 s (every 6th frame at 60 Hz), after a minute of play.
+void BM_DemoMatchFrame(benchmark::State& state) {
+  TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
+  load_demo_pictures(store);
+  const SettingsStore settings = SettingsStore::preview(default_settings());
+  live_frames(state, store, settings, demo_snapshot, 60 * 60);
+}
+BENCHMARK(BM_DemoMatchFrame)->Arg(6)->Arg(1)->UseManualTime();
+
+// The pictures of the capped snapshot's names, filed as loaded, so every icon is drawn.
+void load_capped_pictures(TextureStore& store) {
+  load_demo_pictures(store);
+  RgbaImage square;
+  square.width = square.height = 32;
+  square.pixels.assign(32 * 32 * 4, 200);
+  for (size_t i = 0; i < SNAP_HEROES.cap; ++i) {
+    store.image_insert("mm_capped" + std::to_string(i), square);
+    store.image_insert("portrait_capped" + std::to_string(i), square);
+  }
+  for (size_t i = 0; i < SNAP_UNITS.cap; ++i) store.image_insert("mm_unit" + std::to_string(i), square);
+  for (size_t k = 0; k < SNAP_ABILITIES.cap; ++k) store.image_insert("spell_capped_spell" + std::to_string(k), square);
+}
+
+// The most one snapshot can make a frame cost: a hostile service sending every list at ten
+// times its cap (every entry live at the time it is sent), cut as the stream cuts it, every
+// picture loaded. A new one every 0.1 s, or every second.
+void BM_CappedSnapshotFrame(benchmark::State& state) {
+  TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
+  load_capped_pictures(store);
+  const SettingsStore settings = bench_settings();
+  auto hostile = [](double t) {
+    Json snap = testing::capped_snapshot(t, 10);
+    bound_snapshot_lists(snap);
+    return snap;
+  };
+  live_frames(state, store, settings, hostile, 600);
+}
+BENCHMARK(BM_CappedSnapshotFrame)->Arg(6)->Arg(60)->UseManualTime();
 
 }  // namespace

@@ -47,6 +47,9 @@ class DepthLimitedSax {
 }  // namespace
 
 std::optional<Json> parse_json(std::string_view text) {
+  // The parser takes a NUL byte for the end of the input, so a value followed by NULs would
+  // pass. No JSON text holds a raw NUL (inside a string it must be escaped), so any is an error.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   Json out;
   DepthLimitedSax sax(out);
   bool ok = false;

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace plinq {
 namespace fs = std::filesystem;
@@ -75,12 +73,53 @@ bool create_private_dirs(const fs::path& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+SettingsText read_settings_file(const fs::path& path) {
+  using State = SettingsText::State;
+  SettingsText out;
+  // Without blocking: a pipe at the path would otherwise hold start-up until someone writes.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat link{};
+    // A link whose target is gone is still the user's: not missing, and not ours to replace.
+    if (err == ENOENT && ::lstat(path.c_str(), &link) != 0) return out;
+    out.state = State::Unreadable;
+    return out;
+  }
+  out.state = State::Unreadable;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(SETTINGS_FILE_CAP)) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[16384];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        out.state = State::Read;
+        out.bytes = std::move(bytes);
+        break;
+      }
+      // The file may have grown since fstat: the cap holds for what is read.
+      if (bytes.size() + static_cast<size_t>(n) > SETTINGS_FILE_CAP) break;
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+// `from` copied to `to` through a temporary file and a rename, so that `to` is either whole or
+// absent (a disk that fills up part-way leaves nothing, and a later run tries again).
+bool keep_copy(const SettingsFiles& files, const fs::path& from, const fs::path& to) {
+  SettingsText text = files.read(from);
+  if (text.state != SettingsText::State::Read) return false;
+  fs::path tmp = to;
+  tmp.replace_extension("tmp");
+  if (files.write(tmp, text.bytes) && files.rename(tmp, to)) return true;
+  files.remove(tmp);
+  return false;
 }
 
 const char* env_nonempty(const char* name) {
@@ -97,13 +136,10 @@ const SettingsFiles& SettingsFiles::system() {
         std::error_code ec;
         return fs::exists(p, ec);
       },
-      [](const fs::path& from, const fs::path& to) {
-        auto bytes = read_whole(from);
-        return bytes && write_private(to, *bytes);
-      },
       write_private,
       [](const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; },
-      read_whole,
+      [](const fs::path& p) { ::unlink(p.c_str()); },
+      read_settings_file,
   };
   return files;
 }
@@ -142,14 +178,16 @@ SettingsStore SettingsStore::load(std::optional<fs::path> file, const SettingsFi
   SettingsStore store;
   store.root = default_settings();
   store.file_ = std::move(file);
-  if (store.file_) {
-    if (auto text = files.read(*store.file_)) {
-      auto parsed = parse_json(*text);
-      if (parsed && parsed->is_object())
-        merge_json(store.root, *parsed);
-      else
-        store.rejected_file_ = true;
-    }
+  if (!store.file_) return store;
+  SettingsText text = files.read(*store.file_);
+  if (text.state == SettingsText::State::Unreadable) {
+    store.unreadable_file_ = true;
+  } else if (text.state == SettingsText::State::Read) {
+    auto parsed = parse_json(text.bytes);
+    if (parsed && parsed->is_object())
+      merge_json(store.root, *parsed);
+    else
+      store.rejected_file_ = true;
   }
   return store;
 }
@@ -228,7 +266,8 @@ void SettingsStore::save() { save(SettingsFiles::system()); }
 
 void SettingsStore::save(const SettingsFiles& files) {
   if (!dirty_since) return;
-  if (!file_) return;
+  // Like having no file at all: the store stays dirty, and an unreadable file stays as it is.
+  if (!file_ || unreadable_file_) return;
   const fs::path& file = *file_;
   const fs::path folder = file.parent_path();
   files.create_dirs(folder);
@@ -236,9 +275,9 @@ void SettingsStore::save(const SettingsFiles& files) {
   if (!backup_done) {
     backup_done = true;
     if (files.exists(file)) {
-      if (!files.exists(folder / BACKUP_NAME)) files.copy(file, folder / BACKUP_NAME);
-      // The file we could not read would be lost to the first save: keep it for the user.
-      if (rejected_file_) files.copy(file, folder / REJECTED_NAME);
+      if (!files.exists(folder / BACKUP_NAME)) keep_copy(files, file, folder / BACKUP_NAME);
+      // A file that did not load as settings would be lost to the first save: keep it for the user.
+      if (rejected_file_) keep_copy(files, file, folder / REJECTED_NAME);
     }
   }
 

@@ -15,16 +15,29 @@
 
 namespace plinq {
 
-// File operations of the save sequence, replaceable so tests can make any step fail.
+// A settings file is read only up to this size; a larger one counts as unreadable.
+inline constexpr size_t SETTINGS_FILE_CAP = 10u << 20;  // 10 MiB
+
+// What reading the settings file found. `Unreadable` is a file that is there but cannot be
+// read as one: no permission, an I/O error, too large, or not a regular file at all (a folder,
+// a pipe, a device, a broken link).
+struct SettingsText {
+  enum class State { Missing, Read, Unreadable };
+  State state = State::Missing;
+  std::string bytes;
+};
+
+// File operations of the load and save sequences, replaceable so tests can make any step fail.
 struct SettingsFiles {
   std::function<bool(const std::filesystem::path&)> create_dirs;
   std::function<bool(const std::filesystem::path&)> exists;
-  std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)> copy;
   std::function<bool(const std::filesystem::path&, const std::string&)> write;
   std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
-  std::function<std::optional<std::string>(const std::filesystem::path&)> read;
+  std::function<void(const std::filesystem::path&)> remove;
+  std::function<SettingsText(const std::filesystem::path&)> read;
 
-  // The real file system: folders 0700, files 0600 (the watch code is a credential).
+  // The real file system: folders 0700, files 0600 (the watch code is a credential). Reading
+  // never blocks (a pipe or a device at the path is refused, not waited on).
   static const SettingsFiles& system();
 };
 
@@ -36,7 +49,8 @@ class SettingsStore {
   Json root;
   bool backup_done = false;
 
-  // Defaults merged with the settings file at `file` (none: defaults only, never saved).
+  // Defaults merged with the settings file at `file` (none: defaults only, never saved). A file
+  // that is there but cannot be read leaves the defaults too, and is never saved over.
   static SettingsStore load();
   static SettingsStore load(std::optional<std::filesystem::path> file,
                             const SettingsFiles& files = SettingsFiles::system());
@@ -63,6 +77,8 @@ class SettingsStore {
   std::optional<std::filesystem::path> file_;
   // The file existed but was not a JSON object: it is kept aside before the first save.
   bool rejected_file_ = false;
+  // The file is there but could not be read: this run never writes over it.
+  bool unreadable_file_ = false;
 };
 
 // "$APPDATA/quorbel plinq/settings.json", else under $XDG_CONFIG_HOME, else ~/.config; none

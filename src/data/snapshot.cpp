@@ -1,8 +1,41 @@
 #include "data/snapshot.h"
 
 #include "base/num.h"
+#include "data/snapshot_caps.h"
 
 namespace plinq {
+namespace {
+
+// The array's entries past `cap` go, and the memory they held with them.
+void keep_first(Json& array, size_t cap) {
+  if (!array.is_array() || array.size() <= cap) return;
+  auto& items = array.get_ref<Json::array_t&>();
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(cap), items.end());
+  items.shrink_to_fit();
+}
+
+// The list under the entry's key, when the entry is an object holding an array there.
+Json* list_of(Json& entry, const SnapshotList& list) {
+  if (!entry.is_object()) return nullptr;
+  auto it = entry.find(list.key);
+  return it == entry.end() || !it->is_array() ? nullptr : &*it;
+}
+
+Json* bound_list(Json& entry, const SnapshotList& list) {
+  Json* items = list_of(entry, list);
+  if (items != nullptr) keep_first(*items, list.cap);
+  return items;
+}
+
+// One hero's feed: its rows (the entry itself when it is an array, else its "r") and their spells.
+void bound_feed(Json& feed) {
+  Json* rows = feed.is_array() ? &feed : list_of(feed, SNAP_FEED_ROWS);
+  if (rows == nullptr) return;
+  keep_first(*rows, SNAP_FEED_ROWS.cap);
+  for (Json& row : *rows) bound_list(row, SNAP_FEED_SPELLS);
+}
+
+}  // namespace
 
 const Json& snap_member(const Json& obj, std::string_view key) {
   if (!obj.is_object()) return json_null();
@@ -96,6 +129,16 @@ bool snapshot_has_match(const Json& value) {
   if (snap_text(value, "st") == "idle") return false;
   const Json& h = snap_member(value, "h");
   return h.is_array() && !h.empty();
+}
+
+void bound_snapshot_lists(Json& snapshot) {
+  if (!snapshot.is_object()) return;
+  for (const SnapshotList& list : SNAP_TOP_LEVEL_LISTS) bound_list(snapshot, list);
+  if (Json* heroes = list_of(snapshot, SNAP_HEROES))
+    for (Json& hero : *heroes) bound_list(hero, SNAP_ABILITIES);
+  if (auto rosh = snapshot.find("rosh"); rosh != snapshot.end()) bound_list(*rosh, SNAP_ATTACKERS);
+  if (auto feed = snapshot.find("df"); feed != snapshot.end() && feed->is_object())
+    for (Json& per_hero : *feed) bound_feed(per_hero);
 }
 
 }  // namespace plinq

@@ -64,4 +64,8 @@ double ward_radius(const Json& ward);       // "r" missing or 0: 1600 observer, 
 // What `accept_snapshot` takes: an object that is not "idle" and has a non-empty "h".
 bool snapshot_has_match(const Json& value);
 
+// Cuts every list of a snapshot from the service to its cap (data/snapshot_caps.h), keeping the
+// first entries in order. The stream calls it on each snapshot before accepting it.
+void bound_snapshot_lists(Json& snapshot);
+
 }  // namespace plinq

@@ -59,6 +59,7 @@ bool run_reply(HttpClient& client, const WatchJob& job, SnapshotGraveyard& grave
     auto snap = event->find("snap");
     if (snap == event->end()) return true;
     Json value = std::move(*snap);
+    bound_snapshot_lists(value);  // before the lock: cutting a huge list takes a while
     SnapshotRef replaced;
     {
       std::lock_guard lock(job.state->mutex);

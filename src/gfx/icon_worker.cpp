@@ -33,10 +33,12 @@ std::optional<RgbaImage> load_picture(HttpClient& client, std::string_view name,
   if (!url) return std::nullopt;
   auto body = fetch_body(client, *url, source);
   if (!body) return std::nullopt;
-  return decode_image(*body);
+  return decode_image(*body, image_max_side(name));
 }
 
 }  // namespace
+
+uint32_t image_max_side(std::string_view name) { return name == MAP_NAME ? MAP_MAX_SIDE : ICON_MAX_SIDE; }
 
 std::string_view base_image_name(std::string_view name) {
   while (name.size() >= GRAY_SUFFIX.size() && name.ends_with(GRAY_SUFFIX)) name.remove_suffix(GRAY_SUFFIX.size());

@@ -41,6 +41,14 @@ inline constexpr int ICON_WORKERS = 8;
 inline constexpr std::string_view GRAY_SUFFIX = "#gray";
 inline constexpr std::string_view COIN_NAME = "g_coin";
 
+// The largest side a picture may have, read from its header before it is decoded: icons and
+// portraits are drawn a few hundred pixels at most, only the map is larger. A larger picture
+// fails like a failed download.
+inline constexpr uint32_t ICON_MAX_SIDE = 512;
+inline constexpr uint32_t MAP_MAX_SIDE = 2048;
+inline constexpr std::string_view MAP_NAME = "map.jpg";
+uint32_t image_max_side(std::string_view name);
+
 // The name without every trailing "#gray".
 std::string_view base_image_name(std::string_view name);
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
-#include "base/fatal.h"
 #include "base/num.h"
 
 namespace plinq {
@@ -33,7 +33,8 @@ void resize_catmull_rom(const std::vector<uint8_t>& src, uint32_t sw, uint32_t s
                                       static_cast<int>(out.width), static_cast<int>(out.height), 0, 4, 3,
                                       STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM,
                                       STBIR_COLORSPACE_LINEAR, nullptr);
-  if (!ok) fatal("stbir_resize_uint8_generic");
+  // Its arguments are valid, so a failure is its working memory that could not be had.
+  if (!ok) throw std::bad_alloc();
 }
 
 }  // namespace

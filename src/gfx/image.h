@@ -22,9 +22,9 @@ struct RgbaImage {
 // Larger pictures are refused before they are decoded.
 inline constexpr uint32_t IMAGE_MAX_SIDE = 8192;
 
-// PNG or JPEG, told from the bytes; none for any other format, a broken file or one over
-// IMAGE_MAX_SIDE on either side.
-std::optional<RgbaImage> decode_image(std::string_view bytes);
+// PNG or JPEG, told from the bytes; none for any other format, a broken file or one whose
+// header gives a side over `max_side` (checked before any pixel is decoded).
+std::optional<RgbaImage> decode_image(std::string_view bytes, uint32_t max_side = IMAGE_MAX_SIDE);
 
 // The part of the source that crop_resize keeps.
 struct CropWindow {
@@ -35,7 +35,8 @@ CropWindow crop_window(uint32_t sw, uint32_t sh, uint32_t tw, uint32_t th);
 // The source cropped to the target's shape (centred across, a little above centre for a
 // landscape source) and resampled to exactly tw x th: nearest-neighbour or Catmull-Rom, the
 // latter on premultiplied colour so transparent neighbours do not bleed into the edges.
-// A zero source or target size gives an empty image of the target size.
+// A zero source or target size gives an empty image of the target size. Memory that cannot be
+// had throws std::bad_alloc.
 RgbaImage crop_resize(const uint8_t* rgba, uint32_t sw, uint32_t sh, uint32_t tw, uint32_t th, bool nearest);
 
 // Luminance with the Rec. 709 weights; alpha is left alone.

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -272,8 +273,15 @@ void Renderer::render(ImDrawData* draw_data, const ClearColor& clear) {
 
   set_pipeline();
   ImTextureID bound = ImTextureID_Invalid;
+  std::array<int32_t, 4> scissor{-1, -1, -1, -1};
   for_each_draw_call(*draw_data, height_, [&](const DrawCall& call) {
-    glScissor(call.scissor_x, call.scissor_y, call.scissor_w, call.scissor_h);
+    // Set only when it changes: a software GL (llvmpipe, as under Xvfb) pays for every set, and a
+    // frame's calls nearly all share one rectangle.
+    const std::array<int32_t, 4> wanted{call.scissor_x, call.scissor_y, call.scissor_w, call.scissor_h};
+    if (wanted != scissor) {
+      glScissor(call.scissor_x, call.scissor_y, call.scissor_w, call.scissor_h);
+      scissor = wanted;
+    }
     if (call.texture != bound) {
       glBindTexture(GL_TEXTURE_2D, to_name(call.texture));
       bound = call.texture;

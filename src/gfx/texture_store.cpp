@@ -1,6 +1,7 @@
 #include "gfx/texture_store.h"
 
 #include <cmath>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -57,9 +58,16 @@ TextureStore::TextureStore(IconSource source) : queue_(std::make_shared<IconQueu
 
 TextureStore::~TextureStore() { queue_->open.store(false); }
 
-void TextureStore::request(std::string_view name) {
-  std::string_view base = base_image_name(name);
+void TextureStore::request(std::string_view name) { request_base(base_image_name(name), false); }
+
+void TextureStore::request_base(std::string_view base, bool preloaded) {
   if (images_.find(base) != images_.end()) return;
+  // A service naming new heroes in every snapshot must grow neither the store nor the load on
+  // the asset host: such a name is simply not drawn.
+  if (!preloaded) {
+    if (extra_names_ >= IMAGE_EXTRA_NAMES_MAX) return;
+    ++extra_names_;
+  }
   if (!image_name_allowed(base)) {
     images_.emplace(std::string(base), nullptr);  // failed, and never asked for
     return;
@@ -94,10 +102,15 @@ TextureStore::SizedEntry* TextureStore::sized_entry(TextureDevice& device, std::
   if (it != sized_textures_.end()) return &it->second;
   const RgbaImage* img = loaded(base_image_name(name));
   if (img == nullptr || !texture_fits(device, width, height)) return nullptr;
-  RgbaImage fitted = crop_resize(img->pixels.data(), img->width, img->height, width, height, nearest);
-  if (name.ends_with(GRAY_SUFFIX)) make_grey(fitted.pixels);
-  // A refused texture is kept too (as id 0), so it is not made again every frame.
-  SizedEntry entry{OwnedTexture(device, device.create_texture(width, height, fitted.pixels.data()))};
+  // A refused texture is kept too (as id 0), so it is not made again every frame; so is a size
+  // whose pixels could not be had.
+  SizedEntry entry;
+  try {
+    RgbaImage fitted = crop_resize(img->pixels.data(), img->width, img->height, width, height, nearest);
+    if (name.ends_with(GRAY_SUFFIX)) make_grey(fitted.pixels);
+    entry.tex = OwnedTexture(device, device.create_texture(width, height, fitted.pixels.data()));
+  } catch (const std::bad_alloc&) {
+  }
   return &sized_textures_.emplace(SizedImageKey{std::string(name), width, height, nearest}, std::move(entry))
               .first->second;
 }
@@ -128,9 +141,20 @@ void TextureStore::sized_texture_insert(TextureDevice& device, SizedImageKey key
 }
 
 void TextureStore::image_insert(std::string_view name, RgbaImage image) {
-  std::shared_ptr<const RgbaImage> img;
-  if (image.width != 0 && image.height != 0) img = std::make_shared<const RgbaImage>(std::move(image));
-  images_.insert_or_assign(std::string(base_image_name(name)), std::move(img));
+  auto it = images_.try_emplace(std::string(base_image_name(name))).first;
+  if (it->second) image_bytes_ -= it->second->pixels.size();
+  it->second.reset();
+  // Past the budget the picture fails like a failed download.
+  const size_t bytes = image.pixels.size();
+  if (image.width != 0 && image.height != 0 && bytes <= IMAGE_BUDGET_BYTES - image_bytes_) {
+    it->second = std::make_shared<const RgbaImage>(std::move(image));
+    image_bytes_ += bytes;
+  }
+}
+
+void TextureStore::trim_caches() {
+  if (shape_textures_.size() > SHAPE_TEXTURES_MAX) shape_textures_.clear();
+  if (text_textures_.size() > TEXT_TEXTURES_MAX) text_textures_.clear();
 }
 
 void TextureStore::preload() {
@@ -142,11 +166,11 @@ void TextureStore::preload() {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (hero.empty()) continue;
     name.assign("mm_").append(hero);
-    request(name);
+    request_base(name, true);
     name.assign("portrait_").append(hero);
-    request(name);
+    request_base(name, true);
   }
-  for (std::string_view icon : PRELOAD_ICONS) request(icon);
+  for (std::string_view icon : PRELOAD_ICONS) request_base(base_image_name(icon), true);
 }
 
 Receiver<ScaledImage> TextureStore::prescale(std::string_view name, std::span<const uint32_t> sizes) {

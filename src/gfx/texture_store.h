@@ -35,6 +35,15 @@ struct TextTexture {
   float baseline_y = 0;
 };
 
+// What a store holds at most, whatever the asset server or the snapshots make it ask for:
+// decoded pictures in bytes (a picture past it fails like a failed download), picture names
+// beyond the preloaded ones (a new name past it fails at once, with no request), and the shape
+// and text caches (emptied once past their limit, then refilled on demand).
+inline constexpr size_t IMAGE_BUDGET_BYTES = 48u << 20;
+inline constexpr size_t IMAGE_EXTRA_NAMES_MAX = 512;
+inline constexpr size_t SHAPE_TEXTURES_MAX = 256;
+inline constexpr size_t TEXT_TEXTURES_MAX = 4000;
+
 extern const std::string_view HERO_NAMES;
 extern const std::array<std::string_view, 10> PRELOAD_ICONS;
 
@@ -52,13 +61,15 @@ class TextureStore {
   TextureStore& operator=(const TextureStore&) = delete;
 
   // Makes sure the picture (the name without its "#gray" suffixes) is on its way; a name that is
-  // loaded, pending or failed is left alone. A name that may not go into an asset URL fails at
-  // once, without a request.
+  // loaded, pending or failed is left alone. A name that may not go into an asset URL, or a new
+  // one past IMAGE_EXTRA_NAMES_MAX, fails at once, without a request.
   void request(std::string_view name);
   // Takes in every answer that has arrived.
   void poll();
   // Requests sent to the workers and not answered yet.
   uint32_t pending() const { return pending_; }
+  // Bytes of all decoded pictures held, at most IMAGE_BUDGET_BYTES.
+  size_t image_bytes() const { return image_bytes_; }
 
   // The downloaded picture's size; none while pending or after it failed.
   std::optional<ImVec2> image_size(std::string_view name) const;
@@ -94,6 +105,9 @@ class TextureStore {
   size_t text_texture_count() const { return text_textures_.size(); }
   void shape_textures_clear() { shape_textures_.clear(); }
   void text_textures_clear() { text_textures_.clear(); }
+  // Empties the shape cache past SHAPE_TEXTURES_MAX entries and the text cache past
+  // TEXT_TEXTURES_MAX; once a frame, before anything of the frame is drawn.
+  void trim_caches();
   // Files a texture the owner made on `device`; the store owns it from now on and releases any
   // earlier texture under the key.
   void sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id);
@@ -112,6 +126,7 @@ class TextureStore {
   };
   using ImageMap = std::unordered_map<std::string, std::shared_ptr<const RgbaImage>, NameHash, std::equal_to<>>;
 
+  void request_base(std::string_view base, bool preloaded);
   const RgbaImage* loaded(std::string_view base) const;
   SizedEntry* sized_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
                                 bool nearest);
@@ -127,6 +142,8 @@ class TextureStore {
   std::unordered_map<ShapeKey, OwnedTexture, ShapeKeyHash> shape_textures_;
   std::unordered_map<TextKey, TextEntry, TextKeyOps, TextKeyOps> text_textures_;
   uint32_t pending_ = 0;
+  size_t image_bytes_ = 0;
+  size_t extra_names_ = 0;  // names in `images_` that preload did not register
 };
 
 }  // namespace plinq

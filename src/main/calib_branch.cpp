@@ -38,11 +38,7 @@ void FrameLoop::start_calibration() {
 
 void FrameLoop::calibration_frame(const SnapshotRef& live, double t) {
   Calib& calib = *calibration_.calib;
-  TextureStore& store = *parts_.textures;
-  // Trimmed as the menu trims its own store: hover fades and panel sizes make new shape
-  // textures in many frames. Done before anything of this frame is drawn.
-  if (store.shape_texture_count() > 256) store.shape_textures_clear();
-  if (store.text_texture_count() > 4000) store.text_textures_clear();
+  TextureStore& store = *parts_.textures;  // trimmed by the frame before this branch
 
   ImDrawList* list = ImGui::GetForegroundDrawList();
   const float scale = parts_.ui_scale;

@@ -44,8 +44,13 @@ bool FrameLoop::pass() {
     offset = parts_.stream->clock_offset.value_or(0.0);
   }
 
-  // 5. Finished pictures from the icon workers, taken without waiting.
-  if (parts_.textures) parts_.textures->poll();
+  // 5. Finished pictures from the icon workers, taken without waiting; the shape and text
+  //    caches trimmed, as the menu trims its own, before anything of this frame uses them (names
+  //    from the snapshots, and the calibration's hover fades and panel sizes, make new ones).
+  if (parts_.textures) {
+    parts_.textures->poll();
+    parts_.textures->trim_caches();
+  }
 
   // 6. While a calibration is open, its branch takes the place of step 7.
   stats_.scene_start();

@@ -274,6 +274,10 @@ struct DashPattern {
 struct DrawCtx;
 struct LayerFrame;
 
+// The scene's maps keyed by names from the snapshots (fog marks, countdowns) are emptied once
+// past this many entries, far above any match, so invented names cannot grow them without end.
+inline constexpr size_t SCENE_NAMED_ENTRIES_MAX = 1024;
+
 struct Scene {
   std::optional<ChargeTrack> charge_track;
   std::optional<double> rosh_last_hp;

@@ -37,6 +37,13 @@ bool filled_object(const Json& v) { return v.is_object() && !v.empty(); }
 }  // namespace
 
 void Scene::update(const Json& snap, const SettingsStore& settings, double now) {
+  // A mark or countdown dropped here starts afresh on its next frame.
+  if (fog_positions.size() > SCENE_NAMED_ENTRIES_MAX) fog_positions.clear();
+  if (countdown_ends.size() > SCENE_NAMED_ENTRIES_MAX || countdown_shown.size() > SCENE_NAMED_ENTRIES_MAX) {
+    countdown_ends.clear();
+    countdown_shown.clear();
+  }
+
   // Adds the id to seen_events; false when it was there already.
   auto once = [this](const std::string& id) { return seen_events.insert(id).second; };
 

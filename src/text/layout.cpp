@@ -203,6 +203,8 @@ float text_width(uint8_t font, std::string_view text, float size) {
   }
   const float width = layout_text(font, text, size).width;  // outside the lock
   std::lock_guard lock(cache.mutex);
+  // Texts from a snapshot (hero names) could otherwise grow it without end; it refills on demand.
+  if (cache.map.size() >= TEXT_WIDTH_CACHE_MAX) cache.map.clear();
   cache.map.insert_or_assign(WidthKey{key.size, font, std::string(text)}, width);
   return width;
 }

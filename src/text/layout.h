@@ -31,7 +31,8 @@ TextLayout layout_text_with(const FontSet& set, const Face* (*system)(), std::st
 void layout_text_with(TextLayout& out, const FontSet& set, const Face* (*system)(), std::string_view text,
                       float size);
 
-// Entries in the process-wide width cache.
+// Entries in the process-wide width cache; it is emptied when it would pass the limit.
+inline constexpr size_t TEXT_WIDTH_CACHE_MAX = 16384;
 size_t text_width_cache_size();
 
 // Decodes one UTF-8 character at text[i] and advances i; a malformed byte gives U+FFFD.

@@ -21,7 +21,8 @@ struct FontMetrics {
 };
 FontMetrics font_metrics(uint8_t font, float size);
 
-// Width in pixels of one line of text; cached per (size bits, font, text) for the whole run.
+// Width in pixels of one line of text; cached per (size bits, font, text), the cache emptied
+// once it passes TEXT_WIDTH_CACHE_MAX entries.
 float text_width(uint8_t font, std::string_view text, float size);
 
 // Breaks at single spaces and line feeds only; a word wider than max_width stands alone.

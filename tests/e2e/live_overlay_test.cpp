@@ -1,13 +1,16 @@
 // The whole overlay under Xvfb: the real program watching the devserver's demo match, with
 // placeholder icons and a settings folder of its own. Screenshots of the root window must show
 // the map layers in the default minimap frame, the three panels where they belong beside it, and
-// nothing anywhere else.
+// nothing anywhere else. Against a hostile snapshot (every list far past its cap) it must keep
+// its frame rate and its memory.
 // With no compositor the overlay's transparent parts show black and the rest its premultiplied
 // colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
 #include "e2e/x_probe.h"
 #include "e2e/xvfb.h"
 #include "integration/data/devserver_process.h"
+#include "support/capped_snapshot.h"
 
 namespace plinq {
 namespace {
@@ -130,6 +135,77 @@ std::string missing(const Shot& shot) {
   for (const auto& b : blank)
     if (int n = shot.count(b.box, lit); n > 0) out << n << " pixels drawn " << b.what << "; ";
   return out.str();
+}
+
+// Resident memory of a process, in bytes; 0 when it cannot be read.
+size_t resident_bytes(pid_t pid) {
+  std::istringstream in(e2e::read_file("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
+  const std::string icons = home + "/icons";
+  ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons +
+                             "' >/dev/null"),
+            0);
+  // One snapshot with every list at ten times its cap, played once by the devserver's file mode
+  // and then drawn every frame.
+  const std::string hostile = home + "/hostile";
+  fs::create_directories(hostile);
+  std::ofstream(hostile + "/hostile.json") << dump_json(testing::capped_snapshot(5000, 10));
+  std::ofstream(home + "/quorbel plinq/settings.json") << R"({"code":"HOST01","onClose":"tray"})";
+
+  struct Run {
+    int presents = 0;
+    size_t rss = 0;
+  };
+  // The program against a devserver with these options: its presents in 2 s once the stream
+  // has run for a while, then its resident memory.
+  auto run = [&](std::vector<std::string> options) {
+    options.insert(options.end(), {"--code=HOST01", "--interval=0.1", "--mirror-version=2.0.2", "--assets=" + icons});
+    testing::DevServerProcess dev(options);
+    std::vector<std::string> env = dev.program_env();
+    env.push_back("APPDATA=" + home);
+    // The sanitizer build keeps freed memory aside for a while; kept small in both runs, so
+    // they compare like for like.
+    env.push_back("ASAN_OPTIONS=quarantine_size_mb=4");
+    pid = e2e::spawn(PLINQ_PROGRAM, env, home + "/output.txt");
+    Run r;
+    e2e::XProbe probe;
+    unsigned long window = probe.find_window("plinq native", 30.0);
+    EXPECT_NE(window, 0u) << e2e::read_file(home + "/output.txt");
+    // The menu goes to the tray once it has loaded, leaving the overlay alone on the screen.
+    const unsigned long menu = probe.find_window("quorbel", 30.0);
+    EXPECT_NE(menu, 0u);
+    if (window == 0 || menu == 0) return r;
+    probe.send_close(menu);
+    std::this_thread::sleep_for(6s);  // the stream and its first snapshot, the icons
+    // The best of three counts: the software GL shares the machine with whatever else runs.
+    for (int i = 0; i < 3; ++i) r.presents = std::max(r.presents, probe.count_presents(window, 2.0));
+    r.rss = resident_bytes(pid);
+    EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
+    e2e::kill_child(pid);
+    pid = -1;
+    return r;
+  };
+  const Run demo = run({});
+  const Run attacked = run({"--snapshots=" + hostile});
+  std::printf("demo: %d presents in 2 s, %.1f MB resident; hostile snapshot: %d presents, %.1f MB\n", demo.presents,
+              demo.rss / 1e6, attacked.presents, attacked.rss / 1e6);
+  // An optimised build keeps its rate on a quiet machine (without the caps it presented 8 frames
+  // in these 2 s); the margin is for a machine shared with other work, since the software GL
+  // draws on the processor. The sanitizer build draws several times slower, so there it need
+  // only go on presenting.
+#if defined(__SANITIZE_ADDRESS__)
+  const int share_percent = 25;
+#else
+  const int share_percent = 50;
+#endif
+  EXPECT_GE(attacked.presents, demo.presents * share_percent / 100);
+  EXPECT_GT(attacked.rss, 0u);
+  EXPECT_LE(attacked.rss, 2 * demo.rss);
 }
 
 TEST_F(LiveOverlay, DemoMatchShowsTheMapLayersAndThePanelsInTheirPlaces) {

@@ -2,6 +2,7 @@
 // draws), ends cleanly when the overlay is closed or the process is told to stop, and fails
 // clearly without a display.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -102,6 +104,41 @@ TEST_F(ProgramTest, StopSignalsEndTheRunLikeClosingTheOverlay) {
     ASSERT_NE(probe.find_window("plinq native", 30.0), 0u) << e2e::read_file(output);
     ::kill(pid, sig);
     EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  }
+}
+
+// A settings path that is there but cannot be read as a file: the program starts on its
+// defaults, keeps presenting, ends on a stop signal, and leaves the path as it found it.
+TEST_F(ProgramTest, ASettingsPathThatCannotBeReadIsLeftAloneAndTheProgramRuns) {
+  if (!e2e::start_xvfb(W, H)) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path file = folder + "/settings.json";
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    c.make(file);
+    const fs::file_type kind = fs::symlink_status(file).type();
+    start(PLINQ_PROGRAM);
+    e2e::XProbe probe;
+    unsigned long window = probe.find_window("plinq native", 30.0);
+    ASSERT_NE(window, 0u) << e2e::read_file(output);
+    // The overlay presents once the menu's loading screen is over.
+    int presents = 0;
+    for (int i = 0; i < 60 && presents < 10; ++i) presents += probe.count_presents(window, 0.5);
+    EXPECT_GE(presents, 10);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+    EXPECT_EQ(fs::symlink_status(file).type(), kind);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing written beside it";
   }
 }
 

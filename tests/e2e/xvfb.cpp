@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +23,25 @@ namespace {
 
 pid_t XVFB_PID = -1;
 pid_t WM_PID = -1;
+
+// Starts `path` with its standard output (and error) on `output_fd`, or on /dev/null for -1.
+// The child is killed when the test process dies, so a crashed or killed test leaves no X server
+// or program running behind it. Only async-signal-safe calls between fork and exec.
+pid_t spawn_tied(const char* path, char* const argv[], char* const envp[], int output_fd,
+                 bool search_path) {
+  const pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  int out = output_fd >= 0 ? output_fd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (out < 0) ::_exit(127);
+  ::dup2(out, 1);
+  ::dup2(out, 2);
+  if (search_path) ::execvpe(path, argv, envp);
+  else ::execve(path, argv, envp);
+  ::_exit(127);
+}
 
 void stop(pid_t& pid) {
   if (pid > 0) {
@@ -61,17 +80,11 @@ bool start_xvfb(int width, int height) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = spawn_tied("Xvfb", argv.data(), environ, -1, true);
   ::close(fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     ::close(fds[0]);
-    ADD_FAILURE() << "posix_spawnp Xvfb: " << std::strerror(rc);
+    ADD_FAILURE() << "fork for Xvfb: " << std::strerror(errno);
     return false;
   }
   XVFB_PID = pid;
@@ -129,16 +142,15 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& env_chan
   envp.push_back(nullptr);
   std::string path = program;
   char* argv[] = {path.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) ADD_FAILURE() << "posix_spawn " << program << ": " << std::strerror(rc);
-  return rc == 0 ? pid : -1;
+  int out = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    ADD_FAILURE() << "open " << output_file << ": " << std::strerror(errno);
+    return -1;
+  }
+  pid_t pid = spawn_tied(path.c_str(), argv, envp.data(), out, false);
+  ::close(out);
+  if (pid < 0) ADD_FAILURE() << "fork for " << program << ": " << std::strerror(errno);
+  return pid;
 }
 
 std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {

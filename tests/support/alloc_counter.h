@@ -1,7 +1,8 @@
 #pragma once
 // Counts the heap allocations the calling thread makes while a function runs, through the
 // address sanitizer's allocation hooks. Other threads (icon workers) are not counted. Builds
-// without the sanitizer cannot count: available() is false there and tests skip.
+// without the sanitizer cannot count: available() is false there and tests skip. Also the bytes
+// the process holds on the heap, in every build.
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -15,9 +16,23 @@
 #ifdef PLINQ_ALLOC_HOOKS
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                         void (*free_hook)(const volatile void*));
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
 #endif
 
 namespace plinq::testing {
+
+// Bytes the whole process holds on the heap now (every thread): the sanitizer's own count in
+// the sanitizer build, glibc's otherwise.
+inline size_t heap_bytes_in_use() {
+#ifdef PLINQ_ALLOC_HOOKS
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
 
 class AllocationCounter {
  public:

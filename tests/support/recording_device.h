@@ -21,7 +21,8 @@ class RecordingDevice : public TextureDevice {
   };
 
   uint32_t max_size = 4096;
-  bool refuse_all = false;  // as a device that cannot make textures at all
+  bool refuse_all = false;   // as a device that cannot make textures at all
+  bool keep_pixels = true;   // off: sizes only, for tests that make many textures
   std::map<ImTextureID, Texture> live;
   std::vector<ImTextureID> released;
   std::set<ImTextureID> linear;
@@ -34,7 +35,8 @@ class RecordingDevice : public TextureDevice {
       return 0;
     }
     ImTextureID id = next_++;
-    live[id] = {width, height, std::vector<uint8_t>(rgba, rgba + static_cast<size_t>(width) * height * 4)};
+    live[id] = {width, height, {}};
+    if (keep_pixels) live[id].rgba.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
     ++created;
     return id;
   }
@@ -49,6 +51,12 @@ class RecordingDevice : public TextureDevice {
   uint32_t max_texture_size() const override { return max_size; }
 
   const Texture& at(ImTextureID id) const { return live.at(id); }
+  // What the live textures would hold on a GPU.
+  size_t live_bytes() const {
+    size_t n = 0;
+    for (const auto& [id, t] : live) n += static_cast<size_t>(t.width) * t.height * 4;
+    return n;
+  }
   const Texture* find(ImTextureID id) const {
     auto it = live.find(id);
     return it == live.end() ? nullptr : &it->second;

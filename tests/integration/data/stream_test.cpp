@@ -10,6 +10,7 @@
 
 #include "config/clock.h"
 #include "integration/data/wait.h"
+#include "support/capped_snapshot.h"
 #include "support/loopback_server.h"
 
 using namespace plinq;
@@ -91,6 +92,21 @@ TEST_F(WatchStream, ConnectedBeforeAnyBodyByteThenSnapshots) {
   ASSERT_TRUE(wait_for([&] { return snapshot_gs(*state) == 1; }));
   double offset = with_state(*state, [](StreamState& s) { return *s.clock_offset; });
   EXPECT_NEAR(offset, 1000 - program_seconds(), 0.5);
+}
+
+TEST_F(WatchStream, ListsPastTheirCapsAreCutBeforeTheSnapshotIsAccepted) {
+  const Json hostile = plinq::testing::capped_snapshot(1000, 10);
+  server.http.Get("/api/plinq/watch", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream", [&](size_t, httplib::DataSink& sink) {
+      write(sink, event(hostile) + "\n\n");
+      hold_open(sink);
+      return false;
+    });
+  });
+  server.start();
+  spawn("ABC123");
+  ASSERT_TRUE(wait_for([&] { return snapshot_gs(*state) == 7; }));
+  with_state(*state, [](StreamState& s) { EXPECT_EQ(*s.snapshot, plinq::testing::capped_snapshot(1000, 1)); });
 }
 
 // Each case: a first snapshot (t 4000) fixes the offset; then the case line, then (unless the

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ class IconServer {
         paths_.push_back(req.path);
         auto it = replies_.find(req.matches[1]);
         if (it != replies_.end()) reply = it->second;
+        else if (fallback_) reply = *fallback_;
       }
       std::this_thread::sleep_for(reply.delay);
       res.status = reply.status;
@@ -41,6 +43,11 @@ class IconServer {
   void serve(const std::string& file, AssetReply reply) {
     std::lock_guard lock(mutex_);
     replies_[file] = std::move(reply);
+  }
+  // The reply for every file without one of its own.
+  void serve_every_other(AssetReply reply) {
+    std::lock_guard lock(mutex_);
+    fallback_ = std::move(reply);
   }
   std::vector<std::string> paths() {
     std::lock_guard lock(mutex_);
@@ -58,6 +65,7 @@ class IconServer {
   std::mutex mutex_;
   std::vector<std::string> paths_;
   std::map<std::string, AssetReply> replies_;
+  std::optional<AssetReply> fallback_;
   LoopbackServer server_;  // last: stopped first, before the tables its handler reads
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <set>
 
 #include "data/http.h"
@@ -96,6 +99,104 @@ TEST_F(IconWorkers, BodyOverTheCapFails) {
   ASSERT_TRUE(settle(store));
   EXPECT_FALSE(store.image_size("big"));
   EXPECT_EQ(dims(store.image_size("fits")), "4x2");
+}
+
+// A valid PNG of one colour at any size, made without holding its pixels: a row at a time
+// through zlib, so 8192 x 8192 is a few hundred kilobytes on the wire.
+std::string blank_png(uint32_t w, uint32_t h) {
+  auto be32 = [](std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+  };
+  auto chunk = [&](std::string& out, const char* kind, const std::string& data) {
+    be32(out, static_cast<uint32_t>(data.size()));
+    std::string body = kind + data;
+    out += body;
+    be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  };
+  std::string header;
+  be32(header, w);
+  be32(header, h);
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
+
+  std::string idat;
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  std::vector<Bytef> row(size_t{w} * 4 + 1, 0), out(1 << 16);
+  for (uint32_t y = 0; y < h; ++y) {
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == h ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", idat);
+  chunk(png, "IEND", "");
+  return png;
+}
+
+size_t loaded_count(const TextureStore& store, const std::vector<std::string>& names) {
+  return static_cast<size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& n) {
+    return store.image_size(n).has_value();
+  }));
+}
+
+std::vector<std::string> preloaded_names() {
+  std::vector<std::string> names;
+  std::string_view rest = HERO_NAMES;
+  while (!rest.empty()) {
+    size_t end = std::min(rest.find('\n'), rest.size());
+    std::string hero(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (hero.empty()) continue;
+    names.push_back("mm_" + hero);
+    names.push_back("portrait_" + hero);
+  }
+  return names;
+}
+
+TEST_F(IconWorkers, HugePicturesForEveryPreloadedNameAllFailWithoutBeingDecoded) {
+  const std::string huge = blank_png(IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+  ASSERT_LT(huge.size(), 400u * 1024);
+  server.serve_every_other({huge});
+  TextureStore store(server.source());
+  store.preload();
+  ASSERT_TRUE(settle(store, std::chrono::seconds(60)));
+  const std::vector<std::string> names = preloaded_names();
+  EXPECT_EQ(loaded_count(store, names), 0u);
+  EXPECT_FALSE(store.texture(device, "portrait_axe", 64, 64, false));
+  EXPECT_EQ(store.image_bytes(), 122u * 122 * 4) << "the built-in coin alone";
+}
+
+TEST_F(IconWorkers, IconsPastTheirSideFailAndTheRestStayWithinTheBudget) {
+  server.serve_every_other({blank_png(ICON_MAX_SIDE, ICON_MAX_SIDE)});  // 1 MiB each decoded
+  for (const std::string& name : preloaded_names())
+    if (name.starts_with("portrait_")) server.serve(name + ".png", {blank_png(2 * ICON_MAX_SIDE, 2 * ICON_MAX_SIDE)});
+  server.serve("map.jpg", {blank_png(MAP_MAX_SIDE, 8)});
+  TextureStore store(server.source());
+  store.request("map.jpg");
+  store.request("g_coin");
+  ASSERT_TRUE(settle(store));  // these two first, so the budget is not full before them
+  store.preload();
+  ASSERT_TRUE(settle(store, std::chrono::seconds(60)));
+
+  size_t portraits = 0, icons = 0;
+  for (const std::string& name : preloaded_names())
+    (name.starts_with("portrait_") ? portraits : icons) += store.image_size(name) ? 1 : 0;
+  EXPECT_EQ(portraits, 0u) << "over the side limit";
+  EXPECT_TRUE(store.image_size("map.jpg")) << "the map may be larger";
+  EXPECT_LE(store.image_bytes(), IMAGE_BUDGET_BYTES);
+  const size_t icon_bytes = size_t{ICON_MAX_SIDE} * ICON_MAX_SIDE * 4;
+  EXPECT_EQ(icons, (IMAGE_BUDGET_BYTES - 122u * 122 * 4 - size_t{MAP_MAX_SIDE} * 8 * 4) / icon_bytes)
+      << "as many as the budget holds, the rest failed";
+  EXPECT_GT(IMAGE_BUDGET_BYTES - store.image_bytes(), 0u);
 }
 
 TEST_F(IconWorkers, GrayCopySharesOneDownload) {

@@ -12,6 +12,15 @@ TEST(ParseJson, AcceptsOneValueWithTrailingSpaceOnly) {
   EXPECT_FALSE(parse_json("\"\xff\"").has_value()) << "invalid UTF-8 is a parse error";
 }
 
+TEST(ParseJson, NulBytesAreNeverWhiteSpace) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"{\"code\":\"AB12CD\"}\0"s, "{\"code\":\"AB12CD\"}\0\0\0\0"s,
+                                  "{\"code\":\"AB12CD\"} \0 \n"s, "{\"a\":1}\0{\"b\":2}"s, "\0"s,
+                                  "{\"a\":\"x\0y\"}"s, "[1,\0 2]"s})
+    EXPECT_FALSE(parse_json(text).has_value()) << testing::PrintToString(text);
+  EXPECT_EQ((*parse_json(R"({"a":"x\u0000y"})"))["a"].get<std::string>(), "x\0y"s) << "an escaped NUL is text";
+}
+
 TEST(ParseJson, KeepsNumberForms) {
   auto v = parse_json(R"({"u":7,"s":-7,"f":7.0})");
   ASSERT_TRUE(v);

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 
 using namespace plinq;
 namespace fs = std::filesystem;
@@ -37,20 +42,25 @@ void write(const fs::path& p, const std::string& s) {
 // The real file system with switches to make single steps fail.
 struct FaultyFiles {
   bool fail_tmp_write = false, fail_rename = false, fail_direct_write = false;
-  int copies = 0;
+  bool full_disk = false;  // every write stops half-way and fails
+  int backups = 0;         // attempts to write the backup's copy
   SettingsFiles files() {
     SettingsFiles f = SettingsFiles::system();
     auto real_write = f.write;
     f.write = [this, real_write](const fs::path& p, const std::string& s) {
-      if (p.extension() == ".tmp" ? fail_tmp_write : fail_direct_write) return false;
+      const fs::path name = p.filename();
+      if (name == "settings.before-native.tmp") ++backups;
+      if (full_disk) {
+        real_write(p, s.substr(0, s.size() / 2));
+        return false;
+      }
+      if (name == "settings.tmp" && fail_tmp_write) return false;
+      if (name == "settings.json" && fail_direct_write) return false;
       return real_write(p, s);
     };
     auto real_rename = f.rename;
-    f.rename = [this, real_rename](const fs::path& a, const fs::path& b) { return !fail_rename && real_rename(a, b); };
-    auto real_copy = f.copy;
-    f.copy = [this, real_copy](const fs::path& a, const fs::path& b) {
-      ++copies;
-      return real_copy(a, b);
+    f.rename = [this, real_rename](const fs::path& a, const fs::path& b) {
+      return !(fail_rename && a.filename() == "settings.tmp") && real_rename(a, b);
     };
     return f;
   }
@@ -268,7 +278,7 @@ TEST_F(SettingsFile, FailedTmpWriteLeavesTheFileAloneAndStaysDirty) {
   s.save(faults.files());
   EXPECT_FALSE(s.dirty_since);
   EXPECT_EQ(SettingsStore::load(file()).get_str("code"), "BBBBBB");
-  EXPECT_EQ(faults.copies, 1) << "the backup step runs once per run";
+  EXPECT_EQ(faults.backups, 1) << "the backup step runs once per run";
 }
 
 TEST_F(SettingsFile, FailedRenameFallsBackToDirectWrite) {
@@ -296,6 +306,108 @@ TEST_F(SettingsFile, RejectedFileIsKeptBeforeTheFirstSave) {
   s.save();
   EXPECT_EQ(read(folder() / "settings.bad.json"), "{\"code\": broken");
   EXPECT_EQ(read(file()), dump_json(s.root));
+}
+
+TEST_F(SettingsFile, TrailingNulBytesMakeTheFileUnreadableAsJson) {
+  const std::string stored = std::string(R"({"code":"AB12CD"})") + std::string(8, '\0');
+  write(file(), stored);
+  SettingsStore s = SettingsStore::load(file());
+  EXPECT_EQ(s.root, default_settings());
+  s.set("show", true);
+  s.save();
+  EXPECT_EQ(read(folder() / "settings.bad.json"), stored);
+  EXPECT_EQ(read(file()), dump_json(s.root));
+}
+
+TEST_F(SettingsFile, ABackupCutShortByAFullDiskLeavesNoneAndTheNextRunMakesAWholeOne) {
+  const std::string stored = R"({"code":"AAAAAA","opacity":55})";
+  write(file(), stored);
+  FaultyFiles faults;
+  faults.full_disk = true;
+  SettingsStore s = SettingsStore::load(file());
+  s.set("code", "BBBBBB");
+  s.save(faults.files());
+  EXPECT_EQ(faults.backups, 1);
+  EXPECT_FALSE(fs::exists(folder() / "settings.before-native.json")) << "no half backup";
+  EXPECT_FALSE(fs::exists(folder() / "settings.before-native.tmp"));
+  EXPECT_EQ(read(file()), stored);
+  EXPECT_TRUE(s.dirty_since);
+
+  // The disk has room again: the next run's first save keeps the whole file.
+  SettingsStore next = SettingsStore::load(file());
+  next.set("code", "CCCCCC");
+  next.save();
+  EXPECT_EQ(read(folder() / "settings.before-native.json"), stored);
+  EXPECT_EQ(SettingsStore::load(file()).get_str("code"), "CCCCCC");
+}
+
+namespace {
+
+// What is at a path, without following a link: enough to tell that nothing replaced it.
+std::string describe(const fs::path& p) {
+  struct stat st{};
+  if (::lstat(p.c_str(), &st) != 0) return "nothing";
+  if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(p).string();
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISFIFO(st.st_mode)) return "pipe";
+  return "file of " + std::to_string(st.st_size) + " bytes, mode " + std::to_string(st.st_mode & 0777) +
+         ", starting " + read(p).substr(0, 32);
+}
+
+// Loads on another thread, so that a load that blocks fails the test instead of hanging it.
+std::optional<SettingsStore> load_within(const fs::path& file, std::chrono::seconds limit) {
+  auto done = std::async(std::launch::async, [file] { return SettingsStore::load(file); });
+  if (done.wait_for(limit) == std::future_status::ready) return done.get();
+  // A writer on the pipe lets a blocked open go on, and closing it ends the read.
+  int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+  done.wait();
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(SettingsFile, APathThatCannotBeReadRunsOnDefaultsAndIsNeverSavedOver) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a link to a file that gives an I/O error", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+      {"a link whose target is gone", [](const fs::path& p) { fs::create_symlink("gone.json", p); }},
+      {"a file past the size cap",
+       [](const fs::path& p) { write(p, "{}" + std::string(SETTINGS_FILE_CAP, ' ')); }},
+      {"a file without read permission",
+       [](const fs::path& p) {
+         write(p, R"({"code":"AB12CD"})");
+         fs::permissions(p, fs::perms::none);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string_view(c.what) == "a file without read permission" && ::geteuid() == 0) {
+      std::printf("skipped: %s (root reads it anyway)\n", c.what);
+      continue;
+    }
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    c.make(file());
+    const std::string before = describe(file());
+
+    std::optional<SettingsStore> s = load_within(file(), std::chrono::seconds(5));
+    ASSERT_TRUE(s) << "the load blocked";
+    EXPECT_EQ(s->root, default_settings());
+    s->set("code", "ZZ99ZZ");
+    s->save();
+    EXPECT_TRUE(s->dirty_since) << "nothing was saved";
+    EXPECT_EQ(describe(file()), before);
+    for (const char* other : {"settings.tmp", "settings.before-native.json", "settings.bad.json"})
+      EXPECT_EQ(describe(folder() / other), "nothing") << other;
+  }
 }
 
 TEST_F(SettingsFile, NoPathNeverSaves) {

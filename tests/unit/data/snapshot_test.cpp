@@ -6,6 +6,9 @@
 
 #include <limits>
 
+#include "data/snapshot_caps.h"
+#include "support/capped_snapshot.h"
+
 using namespace plinq;
 
 namespace {
@@ -136,4 +139,44 @@ TEST(SnapshotReaders, WhichValuesHoldAMatch) {
       {R"([{"h":[{}]}])", false},
   };
   for (const Case& c : cases) EXPECT_EQ(snapshot_has_match(j(c.value)), c.match) << c.value;
+}
+
+TEST(SnapshotLists, EveryListPastItsCapKeepsItsFirstEntriesInOrder) {
+  // The capped snapshot's entries are the same at every factor, so ten times every cap cut
+  // back is the snapshot at every cap, nested lists (abilities, attackers, the feed) included.
+  Json hostile = plinq::testing::capped_snapshot(1000, 10);
+  ASSERT_EQ(hostile["wards"].size(), 10 * SNAP_WARDS.cap);
+  bound_snapshot_lists(hostile);
+  EXPECT_EQ(hostile, plinq::testing::capped_snapshot(1000, 1));
+  EXPECT_EQ(hostile["h"].size(), SNAP_HEROES.cap);
+  EXPECT_EQ(hostile["h"][0]["ab"].size(), SNAP_ABILITIES.cap);
+  EXPECT_EQ(hostile["df"]["lina"]["r"][0]["s"].size(), SNAP_FEED_SPELLS.cap);
+
+  // What is within its cap, or not a list at all, stays as it came.
+  Json fine = plinq::testing::capped_snapshot(1000, 1);
+  fine["lotus"] = Json::array({1, "x", nullptr});
+  fine["wards"] = Json{{"0", 1}};
+  fine["rosh"] = 5;
+  const Json before = fine;
+  bound_snapshot_lists(fine);
+  EXPECT_EQ(fine, before);
+}
+
+TEST(SnapshotLists, TheFeedInEitherFormAndOddEntriesAreCut) {
+  Json rows = Json::array();
+  for (size_t i = 0; i < SNAP_FEED_ROWS.cap + 3; ++i)
+    rows.push_back({{"h", "axe"}, {"s", Json(std::vector<int>(SNAP_FEED_SPELLS.cap + 5, int(i)))}});
+  Json snap = {{"h", Json::array({7, "x", Json{{"ab", Json(std::vector<int>(SNAP_ABILITIES.cap + 1))}}})},
+               {"df", {{"lina", rows}, {"axe", {{"r", rows}, {"n", {{"a", "b"}}}}}, {"pudge", 3}}}};
+  bound_snapshot_lists(snap);
+  EXPECT_EQ(snap["h"][2]["ab"].size(), SNAP_ABILITIES.cap);
+  EXPECT_EQ(snap["h"][0], 7);
+  for (const char* hero : {"lina", "axe"}) {
+    const Json& kept = snap["df"][hero].is_array() ? snap["df"][hero] : snap["df"][hero]["r"];
+    ASSERT_EQ(kept.size(), SNAP_FEED_ROWS.cap) << hero;
+    EXPECT_EQ(kept.back()["s"].size(), SNAP_FEED_SPELLS.cap) << hero;
+    EXPECT_EQ(kept.back()["s"][0], int(SNAP_FEED_ROWS.cap - 1)) << hero;
+  }
+  EXPECT_EQ(snap["df"]["axe"]["n"], (Json{{"a", "b"}}));
+  EXPECT_EQ(snap["df"]["pudge"], 3);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "gfx/icon_worker.h"
 #include "unit/gfx/image_fixtures.h"
 
 using namespace plinq;
@@ -175,6 +176,24 @@ TEST(Decode, RefusesOtherFormatsBrokenFilesAndOversizedPictures) {
   };
   for (size_t i = 0; i < std::size(bad); ++i) EXPECT_FALSE(decode_image(bad[i])) << "case " << i;
   EXPECT_TRUE(decode_image(encode_png(IMAGE_MAX_SIDE, 1, solid(IMAGE_MAX_SIDE, 1, 0, 0, 0))));
+}
+
+TEST(Decode, EachPictureHasItsSideLimit) {
+  EXPECT_EQ(image_max_side("map.jpg"), MAP_MAX_SIDE);
+  for (const char* icon : {"mm_axe", "portrait_axe", "spell_lina_laguna_blade", "g_coin", "other.jpg"})
+    EXPECT_EQ(image_max_side(icon), ICON_MAX_SIDE) << icon;
+  struct Case {
+    uint32_t w, h, limit;
+    bool decodes;
+  } cases[] = {
+      {ICON_MAX_SIDE, 2, ICON_MAX_SIDE, true},      {ICON_MAX_SIDE + 1, 2, ICON_MAX_SIDE, false},
+      {2, ICON_MAX_SIDE + 1, ICON_MAX_SIDE, false}, {MAP_MAX_SIDE, 2, MAP_MAX_SIDE, true},
+      {MAP_MAX_SIDE + 1, 2, MAP_MAX_SIDE, false},   {4, 4, IMAGE_MAX_SIDE + 100, true},
+  };
+  for (const Case& c : cases) {
+    std::string png = encode_png(c.w, c.h, solid(c.w, c.h, 9, 9, 9));
+    EXPECT_EQ(decode_image(png, c.limit).has_value(), c.decodes) << c.w << " x " << c.h << " within " << c.limit;
+  }
 }
 
 TEST(MapImage, SendsOneSquareCopy) {

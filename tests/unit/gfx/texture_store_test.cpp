@@ -96,6 +96,72 @@ TEST(TextureStore, FiledTexturesAreFoundAndReplacementsReleased) {
   EXPECT_EQ(store.texture(device, "map.jpg", 16, 16, false)->GetTexID(), second);
 }
 
+// A square picture as an icon worker hands it over.
+RgbaImage picture(uint32_t side) { return {side, side, std::vector<uint8_t>(size_t{side} * side * 4, 200)}; }
+
+TEST(TextureStore, DecodedPicturesStayWithinTheBudget) {
+  RecordingDevice device;
+  TextureStore store(unreachable());
+  const size_t each = 512 * 512 * 4;
+  const size_t fit = IMAGE_BUDGET_BYTES / each;
+  auto name = [](size_t i) {
+    std::string n = "p";
+    return n += std::to_string(i);
+  };
+  for (size_t i = 0; i < fit + 3; ++i) store.image_insert(name(i), picture(512));
+  EXPECT_EQ(store.image_bytes(), fit * each);
+  EXPECT_TRUE(store.image_size(name(fit - 1)));
+  for (size_t i = fit; i < fit + 3; ++i) {
+    EXPECT_FALSE(store.image_size(name(i))) << "past the budget it fails like a download";
+    EXPECT_FALSE(store.texture(device, name(i), 8, 8, false));
+  }
+
+  // A picture replaced, or failed, gives its bytes back.
+  store.image_insert(name(0), picture(16));
+  store.image_insert(name(1), RgbaImage{});
+  EXPECT_EQ(store.image_bytes(), (fit - 2) * each + 16 * 16 * 4);
+  store.image_insert(name(fit), picture(512));
+  EXPECT_TRUE(store.image_size(name(fit)));
+  EXPECT_LE(store.image_bytes(), IMAGE_BUDGET_BYTES);
+}
+
+TEST(TextureStore, PastTheNameLimitANewNameFailsAtOnceWithoutARequest) {
+  RecordingDevice device;
+  TextureStore store(unreachable());
+  store.preload();  // answers are only taken in by poll, so `pending` counts what went out
+  const uint32_t preloaded = store.pending();
+  for (size_t i = 0; i < IMAGE_EXTRA_NAMES_MAX + 200; ++i) store.request("mm_churn" + std::to_string(i));
+  EXPECT_EQ(store.pending(), preloaded + IMAGE_EXTRA_NAMES_MAX) << "the preloaded names do not count";
+
+  const std::string late = "mm_churn" + std::to_string(IMAGE_EXTRA_NAMES_MAX);
+  store.image_insert("mm_churn0", picture(8));
+  store.image_insert("mm_abaddon", picture(8));
+  EXPECT_TRUE(store.texture(device, "mm_churn0", 8, 8, false)) << "names taken in before the limit still draw";
+  EXPECT_TRUE(store.texture(device, "mm_abaddon", 8, 8, false));
+  EXPECT_FALSE(store.texture(device, late, 8, 8, false));
+  EXPECT_FALSE(store.image_size(late));
+  EXPECT_EQ(store.pending(), preloaded + IMAGE_EXTRA_NAMES_MAX);
+}
+
+TEST(TextureStore, TrimEmptiesTheTextCachePastItsLimitAndTheShapeCachePastItsOwn) {
+  RecordingDevice device;
+  TextureStore store(unreachable());
+  for (size_t i = 0; i < TEXT_TEXTURES_MAX; ++i)
+    store.text_texture(device, 0, std::to_string(i), 12, 0xFFFFFF, false, 0, 0, 1);
+  for (uint32_t i = 0; i < SHAPE_TEXTURES_MAX; ++i) store.round_rect_texture(device, i + 1, 4, 1, 0xFF000000, 0);
+  store.trim_caches();
+  EXPECT_EQ(store.text_texture_count(), TEXT_TEXTURES_MAX) << "at the limit nothing goes";
+  EXPECT_EQ(store.shape_texture_count(), SHAPE_TEXTURES_MAX);
+
+  store.text_texture(device, 0, "one more", 12, 0xFFFFFF, false, 0, 0, 1);
+  store.round_rect_texture(device, 1000, 4, 1, 0xFF000000, 0);
+  store.trim_caches();
+  EXPECT_EQ(store.text_texture_count(), 0u);
+  EXPECT_EQ(store.shape_texture_count(), 0u);
+  EXPECT_TRUE(device.live.empty()) << "every texture of both caches released";
+  EXPECT_NE(store.text_texture(device, 0, "again", 12, 0xFFFFFF, false, 0, 0, 1).tex.GetTexID(), ImTextureID(0));
+}
+
 // A store whose only picture is the built-in coin, taken in.
 class CoinStore : public ::testing::Test {
  protected:

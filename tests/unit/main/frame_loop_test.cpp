@@ -196,6 +196,22 @@ TEST_F(FrameLoopTest, AnEmptyFrameWithATextureRequestIsRendered) {
   EXPECT_TRUE(draw_data_idle(nullptr));
 }
 
+// Texts from the snapshots (hero names) must not grow the overlay's text cache without end: a
+// frame starts by trimming it, as the menu trims its own.
+TEST_F(FrameLoopTest, TheOverlayStoreIsTrimmedBeforeTheFrameIsDrawn) {
+  TextureStore textures(IconSource{"http://127.0.0.1:9/assets/"});
+  for (size_t i = 0; i <= TEXT_TEXTURES_MAX; ++i)
+    textures.text_texture(renderer, 0, std::to_string(i), 12, 0xFFFFFF, false, 0, 0, 1);
+  settings.root["show"] = true;
+  publish(Json{{"t", 1}});
+  FrameLoop loop(OverlayParts{platform, window, renderer, imgui, settings, stream, generation, scene, 1.0f,
+                              ImVec2(1920, 1080), &textures},
+                 [this] { return clock; });
+  frames(loop, 1);
+  EXPECT_EQ(textures.text_texture_count(), 0u);
+  EXPECT_EQ(scene.drawn.size(), 1u);
+}
+
 TEST_F(FrameLoopTest, SceneTimeIsTheProgramClockPlusTheStreamOffset) {
   settings.root["show"] = true;
   FrameLoop loop = make_loop(1.5f);
