@@ -92,6 +92,7 @@ void BM_DemoFrame(benchmark::State& state) {
     ImDrawList* list = frames.begin();
     const auto start = Clock::now();
     store.poll();
+    store.trim_caches();
     if (fresh) {
       record.read(snap);
       scene.update(snap, settings, clock + 0.25);

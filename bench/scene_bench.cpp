@@ -133,6 +133,7 @@ void live_frames(benchmark::State& state, TextureStore& store, const SettingsSto
     const uint64_t before = bench::heap_allocations();
     const auto start = std::chrono::steady_clock::now();
     store.poll();
+    store.trim_caches();
     if (fresh) {
       record.read(snap);
       scene.update(snap, settings, clock + 0.25);

@@ -1,5 +1,6 @@
 #include "gfx/texture_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <system_error>
@@ -45,6 +46,8 @@ std::pair<uint32_t, uint32_t> linear_texture_size(float width, float height) {
 TextureStore::TextureStore() : TextureStore(IconSource{service_config().asset_base}) {}
 
 TextureStore::TextureStore(IconSource source) : queue_(std::make_shared<IconQueue>()) {
+  // The bucket array for the whole bound at once: growing it would allocate in a frame.
+  text_textures_.reserve(TEXT_TEXTURES_MAX + 1);
   // libcurl's global set-up must not race with the workers' first clients (nor with exit).
   http_global_init();
   auto [request_tx, request_rx] = make_channel<std::string>();
@@ -155,6 +158,9 @@ void TextureStore::image_insert(std::string_view name, RgbaImage image) {
 void TextureStore::trim_caches() {
   if (shape_textures_.size() > SHAPE_TEXTURES_MAX) shape_textures_.clear();
   if (text_textures_.size() > TEXT_TEXTURES_MAX) text_textures_.clear();
+  // Looked over once a second or so: an entry costs its lookup, not its age.
+  if (++frame_ % 64 == 0 && frame_ > TEXT_UNUSED_FRAMES)
+    std::erase_if(text_textures_, [this](const auto& e) { return e.second.drawn + TEXT_UNUSED_FRAMES < frame_; });
 }
 
 void TextureStore::preload() {

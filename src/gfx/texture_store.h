@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include "gfx/image.h"
 #include "gfx/texture_device.h"
 #include "gfx/texture_keys.h"
+#include "text/text.h"
 
 namespace plinq {
 
@@ -43,6 +45,9 @@ inline constexpr size_t IMAGE_BUDGET_BYTES = 48u << 20;
 inline constexpr size_t IMAGE_EXTRA_NAMES_MAX = 512;
 inline constexpr size_t SHAPE_TEXTURES_MAX = 256;
 inline constexpr size_t TEXT_TEXTURES_MAX = 4000;
+// A text not drawn for this many frames (trim_caches calls) goes from the text cache: a countdown
+// makes a new text every second, and the ones it has passed are not drawn again soon.
+inline constexpr uint64_t TEXT_UNUSED_FRAMES = 300;
 
 extern const std::string_view HERO_NAMES;
 extern const std::array<std::string_view, 10> PRELOAD_ICONS;
@@ -106,7 +111,8 @@ class TextureStore {
   void shape_textures_clear() { shape_textures_.clear(); }
   void text_textures_clear() { text_textures_.clear(); }
   // Empties the shape cache past SHAPE_TEXTURES_MAX entries and the text cache past
-  // TEXT_TEXTURES_MAX; once a frame, before anything of the frame is drawn.
+  // TEXT_TEXTURES_MAX, and drops texts not drawn for TEXT_UNUSED_FRAMES of its calls; once a
+  // frame, before anything of the frame is drawn.
   void trim_caches();
   // Files a texture the owner made on `device`; the store owns it from now on and releases any
   // earlier texture under the key.
@@ -123,6 +129,7 @@ class TextureStore {
   struct TextEntry {
     OwnedTexture tex;
     TextTexture info;
+    uint64_t drawn = 0;  // the frame it was last asked for
   };
   using ImageMap = std::unordered_map<std::string, std::shared_ptr<const RgbaImage>, NameHash, std::equal_to<>>;
 
@@ -140,7 +147,12 @@ class TextureStore {
   ImageMap images_;  // base name -> picture; null while pending or after a failure
   std::unordered_map<SizedImageKey, SizedEntry, SizedImageKeyOps, SizedImageKeyOps> sized_textures_;
   std::unordered_map<ShapeKey, OwnedTexture, ShapeKeyHash> shape_textures_;
-  std::unordered_map<TextKey, TextEntry, TextKeyOps, TextKeyOps> text_textures_;
+  // The text cache's entries and their texts come from a pool it reuses, so a text made once a
+  // second in place of one dropped allocates nothing; its bitmap is drawn into a kept one.
+  std::pmr::unsynchronized_pool_resource text_pool_;
+  std::pmr::unordered_map<TextKey, TextEntry, TextKeyOps, TextKeyOps> text_textures_{&text_pool_};
+  TextBitmap text_bitmap_;
+  uint64_t frame_ = 0;
   uint32_t pending_ = 0;
   size_t image_bytes_ = 0;
   size_t extra_names_ = 0;  // names in `images_` that preload did not register
