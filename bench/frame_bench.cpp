@@ -78,6 +78,8 @@ void BM_DemoFrame(benchmark::State& state) {
   SettingsStore settings = SettingsStore::preview(default_settings());
   Scene scene;
   SceneRecord record;  // read once per new snapshot, as the live overlay does
+  SceneSettings read_settings;  // and the settings once per change (they do not change here)
+  read_settings.read(settings);
   double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
   scene.clock = [&clock] { return clock; };
   Json snap;
@@ -98,7 +100,7 @@ void BM_DemoFrame(benchmark::State& state) {
       scene.update(snap, settings, clock + 0.25);
     }
     DrawCtx ctx{.draw_list = list, .textures = store, .renderer = device, .scene = scene, .settings = settings,
-                .scale = 1, .width = 1920, .height = 1080, .record = &record};
+                .scale = 1, .width = 1920, .height = 1080, .record = &record, .read_settings = &read_settings};
     const uint64_t before_draw = bench::heap_allocations();
     Scene::draw(ctx, snap, clock + 0.25, 1.0f);
     const uint64_t drawn_allocations = bench::heap_allocations() - before_draw;

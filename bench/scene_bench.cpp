@@ -121,6 +121,8 @@ void live_frames(benchmark::State& state, TextureStore& store, const SettingsSto
   NullDevice device;
   Scene scene;
   SceneRecord record;  // read once per new snapshot, as the live overlay does
+  SceneSettings read_settings;  // and the settings once per change (they do not change here)
+  read_settings.read(settings);
   double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
   scene.clock = [&clock] { return clock; };
   Json snap;
@@ -140,7 +142,7 @@ void live_frames(benchmark::State& state, TextureStore& store, const SettingsSto
     }
     ImDrawList& list = frame.begin();
     DrawCtx ctx{.draw_list = &list, .textures = store, .renderer = device, .scene = scene,
-                .settings = settings, .scale = 1, .width = 1920, .height = 1080, .record = &record};
+                .settings = settings, .scale = 1, .width = 1920, .height = 1080, .record = &record, .read_settings = &read_settings};
     const uint64_t before_draw = bench::heap_allocations();
     Scene::draw(ctx, snap, clock + 0.25, 1.0f);
     const auto end = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -172,6 +173,11 @@ void merge_json(Json& base, const Json& overlay) {
   base = overlay;
 }
 
+uint64_t next_settings_version() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 SettingsStore SettingsStore::load() { return load(settings_path()); }
 
 SettingsStore SettingsStore::load(std::optional<fs::path> file, const SettingsFiles& files) {
@@ -245,6 +251,7 @@ void SettingsStore::set(std::string_view path, Json value) {
   Json* at = &root;
   for_each_piece(path, [&](std::string_view piece) { at = &step_create(*at, piece); });
   *at = std::move(value);
+  version_ = next_settings_version();
   dirty_since = Clock::now();
 }
 
@@ -259,6 +266,7 @@ void SettingsStore::reset_section(std::string_view id) {
       step_create(style, id) = std::move(*it);
     }
   }
+  version_ = next_settings_version();
   dirty_since = Clock::now();
 }
 

@@ -118,10 +118,19 @@ TextureStore::SizedEntry* TextureStore::sized_entry(TextureDevice& device, std::
               .first->second;
 }
 
+TextureStore::SizedEntry* TextureStore::requested_entry(TextureDevice& device, std::string_view name, uint32_t width,
+                                                        uint32_t height, bool nearest) {
+  // Every frame asks for every icon: a size made before answers with one lookup (its picture is
+  // loaded, so the request would do nothing).
+  auto it = sized_textures_.find(SizedImageKeyView{name, width, height, nearest});
+  if (it != sized_textures_.end() && !it->second.filed) return &it->second;
+  request(name);
+  return sized_entry(device, name, width, height, nearest);
+}
+
 std::optional<ImTextureRef> TextureStore::texture(TextureDevice& device, std::string_view name, uint32_t width,
                                                   uint32_t height, bool nearest) {
-  request(name);
-  const SizedEntry* entry = sized_entry(device, name, width, height, nearest);
+  const SizedEntry* entry = requested_entry(device, name, width, height, nearest);
   if (entry == nullptr) return std::nullopt;
   return texture_ref(entry->tex);
 }
@@ -129,8 +138,7 @@ std::optional<ImTextureRef> TextureStore::texture(TextureDevice& device, std::st
 std::optional<ImTextureRef> TextureStore::texture_linear(TextureDevice& device, std::string_view name, float width,
                                                          float height) {
   auto [w, h] = linear_texture_size(width, height);
-  request(name);
-  SizedEntry* entry = sized_entry(device, name, w, h, false);
+  SizedEntry* entry = requested_entry(device, name, w, h, false);
   if (entry == nullptr || !entry->tex) return std::nullopt;
   if (!entry->linear) {
     device.mark_linear(entry->tex.id());
@@ -140,7 +148,7 @@ std::optional<ImTextureRef> TextureStore::texture_linear(TextureDevice& device, 
 }
 
 void TextureStore::sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id) {
-  sized_textures_.insert_or_assign(std::move(key), SizedEntry{OwnedTexture(device, id)});
+  sized_textures_.insert_or_assign(std::move(key), SizedEntry{OwnedTexture(device, id), false, true});
 }
 
 void TextureStore::image_insert(std::string_view name, RgbaImage image) {

@@ -125,6 +125,7 @@ class TextureStore {
   struct SizedEntry {
     OwnedTexture tex;
     bool linear = false;  // marked for the linear sampler already
+    bool filed = false;   // filed by the owner, not made from a loaded picture
   };
   struct TextEntry {
     OwnedTexture tex;
@@ -137,6 +138,9 @@ class TextureStore {
   const RgbaImage* loaded(std::string_view base) const;
   SizedEntry* sized_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
                                 bool nearest);
+  // request and sized_entry in one: a size made from a loaded picture needs no request.
+  SizedEntry* requested_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
+                              bool nearest);
   const OwnedTexture* cached_shape(const ShapeKey& key) const;
   std::optional<ImTextureRef> file_shape(TextureDevice& device, const ShapeKey& key, uint32_t width, uint32_t height,
                                          const std::vector<uint8_t>& rgba);

@@ -23,8 +23,8 @@
 namespace {
 
 // The live scene behind the loop: its state between frames, drawn with the overlay's store. Each
-// new snapshot is read into the record the layers draw from; the loop holds the snapshot while
-// it is drawn.
+// new snapshot is read into the record the layers draw from (the loop holds the snapshot while
+// it is drawn), and the settings are read again for them when they change.
 class OverlayScene final : public plinq::LiveScene {
  public:
   explicit OverlayScene(plinq::TextureStore& textures) : textures_(textures) {}
@@ -34,9 +34,11 @@ class OverlayScene final : public plinq::LiveScene {
   }
   void draw(const plinq::OverlayDraw& target, const plinq::Snapshot& snapshot, double scene_time,
             float alpha) override {
+    settings_.refresh(target.settings);
     plinq::DrawCtx ctx{.draw_list = target.draw_list, .textures = textures_, .renderer = target.renderer,
                        .scene = scene_, .settings = target.settings, .scale = target.scale,
-                       .width = target.width, .height = target.height, .alpha = alpha, .record = &record_};
+                       .width = target.width, .height = target.height, .alpha = alpha, .record = &record_,
+                       .read_settings = &settings_};
     plinq::Scene::draw(ctx, snapshot, scene_time, alpha);
   }
 
@@ -44,6 +46,7 @@ class OverlayScene final : public plinq::LiveScene {
   plinq::TextureStore& textures_;
   plinq::Scene scene_;
   plinq::SceneRecord record_;
+  plinq::SceneSettings settings_;
 };
 
 }  // namespace

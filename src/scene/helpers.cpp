@@ -212,10 +212,14 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   }
 }
 
-uint32_t panel_bg_color(const SettingsStore& settings, float base_alpha) {
-  uint32_t rgb = parse_hex_color(settings.get_str("panel.bg")) & 0x00FFFFFFu;
+uint32_t panel_bg_color(uint32_t rgb, float alpha_setting, float base_alpha) {
   // Clamped rather than cut to its low byte: 120 % must not make the panel nearly vanish.
-  return with_alpha(rgb, byte_of(settings.get_number("panel.alpha", 100) * base_alpha / 100));
+  return with_alpha(rgb, byte_of(alpha_setting * base_alpha / 100));
+}
+
+uint32_t panel_bg_color(const SettingsStore& settings, float base_alpha) {
+  return panel_bg_color(parse_hex_color(settings.get_str("panel.bg")) & 0x00FFFFFFu,
+                        settings.get_number("panel.alpha", 100), base_alpha);
 }
 
 }  // namespace plinq

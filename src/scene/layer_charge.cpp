@@ -67,12 +67,13 @@ bool charger_visible(const SceneRecord& rec, std::string_view charger) {
 }  // namespace
 
 void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const Json* charge = active_charge(snap, ctx.settings);
+  const SceneSettings& cfg = scene_settings(ctx);
+  const Json* charge = active_charge(snap, *cfg.charge_off);
   if (charge == nullptr) return;
   const Json& c = *charge;
   const float s = ctx.scale;
-  const uint32_t rgb = parse_hex_color(ctx.settings.get_str("style.charge.color"));
-  const float line = ctx.settings.get_fade({"style", "charge", "line"});
+  const uint32_t rgb = cfg.charge;
+  const float line = cfg.charge_line;
 
   std::optional<ImVec2> target;
   if (json_is_number(c, "tx")) {

@@ -74,8 +74,7 @@ bool is_ult_ability(const SceneAbility& ability) {
 
 enum class AbilityMode { None, Custom, Ult };
 
-AbilityMode ability_mode(const SettingsStore& settings) {
-  const std::string_view mode = settings.get_str("enemy.abil");
+AbilityMode ability_mode(std::string_view mode) {
   if (mode == "none") return AbilityMode::None;
   if (mode == "custom") return AbilityMode::Custom;
   return AbilityMode::Ult;
@@ -118,7 +117,7 @@ EnemyRows heroes_of_team(const SceneRecord& rec, int64_t team, const AbilityFilt
 struct EnemySizes {
   float row, row_gap, margin, cell, column_gap, inset, text, rounding, corner;
 
-  EnemySizes(const SettingsStore& settings, float s)
+  EnemySizes(const SceneSettings& cfg, float s)
       : row(round_half_away(22 * s)),
         row_gap(round_half_away(3 * s)),
         margin(round_half_away(6 * s)),
@@ -127,7 +126,7 @@ struct EnemySizes {
         inset(round_half_away((row - cell) * 0.5f)),
         text(round_half_away(10 * s)),
         rounding(round_half_away(3 * s)),
-        corner(panel_corner_radius(settings, 8 * s)) {}
+        corner(panel_corner_radius(cfg, 8 * s)) {}
 };
 
 // Seconds as the cells show them: whole seconds under 100, else minutes rounded up with "м".
@@ -187,8 +186,8 @@ void draw_row(DrawCtx& ctx, const EnemySizes& z, const SceneRecord& rec, double 
 }  // namespace
 
 void Scene::draw_enemies(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const SettingsStore& settings = ctx.settings;
-  const AbilityFilter filter{ability_mode(settings), settings.get("enemy.pick")};
+  const SceneSettings& cfg = scene_settings(ctx);
+  const AbilityFilter filter{ability_mode(cfg.enemy_abilities), *cfg.picks};
   const SceneRecord& rec = scene_record(ctx, snap);
   EnemyRows rows = heroes_of_team(rec, rec.enemy, filter);
   if (rows.size() == 0) return;
@@ -197,9 +196,9 @@ void Scene::draw_enemies(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const PanelRect p = Scene::panel_rect(ctx, "E", f.rect);
   const float s = p.s;
   auto r = [](float v) { return round_half_away(v); };
-  const EnemySizes z(settings, s);
+  const EnemySizes z(cfg, s);
 
-  const float bb = settings.get_fade({"enemy", "bb"});
+  const float bb = cfg.enemy_bb;
   size_t most = 0;
   for (const EnemyRow& row : rows) most = std::max(most, row.abilities);
   const float columns = 1 + bb + static_cast<float>(most);
@@ -223,7 +222,7 @@ void Scene::draw_enemies(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
     y = std::max(0.0f, std::min(y, ctx.height - h));
     if (!ctx.preview) ctx.scene.drawn_panels.set("E", {x, y, w, h});
   }
-  draw_panel_box(ctx, panel_look(settings, 224), {x, y, w, h}, z.corner);
+  draw_panel_box(ctx, panel_look(cfg, 224), {x, y, w, h}, z.corner);
 
   const float left = x + z.margin;
   size_t i = 0;

@@ -28,15 +28,6 @@ struct FogLook {
   float alpha = 0, dimmed = 0;
 };
 
-// The texts under style.fog.<key>, empty where missing or not text.
-std::array<std::string_view, 3> fog_style_strings(const SettingsStore& settings,
-                                                  const std::array<std::string_view, 3>& keys) {
-  const Json& fog = settings.get("style.fog");
-  std::array<std::string_view, 3> out;
-  for (size_t i = 0; i < keys.size(); ++i) out[i] = snap_text(fog, keys[i]);
-  return out;
-}
-
 // Alive, not visible and of the enemy team.
 template <class Unit>
 bool hidden_enemy(const Unit& unit, int64_t enemy) {
@@ -111,24 +102,23 @@ void draw_mark(DrawCtx& ctx, const FogLook& look, const LayerFrame& f, const Fog
 void Scene::draw_fog(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   if (!snap.is_object()) return;
   const SceneRecord& rec = scene_record(ctx, snap);
-  const SettingsStore& settings = ctx.settings;
+  const SceneSettings& cfg = scene_settings(ctx);
   const int64_t enemy = rec.enemy;
-  const auto [style, ring, colour] = fog_style_strings(settings, {"style", "ring", "color"});
   FogLook look;
-  look.style = style;
-  look.ring = ring;
-  look.ring_rgb = parse_hex_color(colour);
-  look.max = settings.get_number("style.fog.max", 90);
-  look.timer = settings.get_fade({"style", "fog", "timer"});
-  const float fade = settings.get_fade({"style", "fog", "fade"});
+  look.style = cfg.fog_style;
+  look.ring = cfg.fog_ring_style;
+  look.ring_rgb = cfg.fog_ring;
+  look.max = cfg.fog_max;
+  look.timer = cfg.fog_timer;
+  const float fade = cfg.fog_fade;
   look.radius = 8.5f * f.size * f.map_scale;
   look.alpha = ctx.alpha;
   look.dimmed = ctx.alpha * (1 - 0.4f * fade);
 
   // While the charge layer is on, it draws the charging hero itself.
   std::optional<std::string_view> charger;
-  if (settings.get_bool("layers.charge")) {
-    if (const Json* c = active_charge(snap, settings)) charger = snap_text(*c, "n");
+  if (cfg.charge_layer) {
+    if (const Json* c = active_charge(snap, *cfg.charge_off)) charger = snap_text(*c, "n");
   }
 
   for (const SceneHero& h : rec.heroes) {

@@ -12,10 +12,11 @@ void Scene::draw_lotus(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const std::vector<SceneLotus>& pools = scene_record(ctx, snap).lotus;
   if (pools.empty()) return;
   // The map scale in eighths: a few text sizes, each one cached bitmap, whatever the frame's width.
-  const float eighths = round_half_away(8 * ctx.settings.get_number("scale", 100) / 100 * f.rect.w / 260) / 8;
+  const SceneSettings& cfg = scene_settings(ctx);
+  const float eighths = round_half_away(8 * cfg.scale / 100 * f.rect.w / 260) / 8;
   float size = 13 * clampf(eighths, 0.85f, 1.6f) * f.size;
   if (!ctx.preview) size = round_half_away(size);
-  const uint32_t rgb = parse_hex_color(ctx.settings.get_str("style.lotus.color")) & 0x00FFFFFFu;
+  const uint32_t rgb = cfg.lotus & 0x00FFFFFFu;
 
   for (const SceneLotus& pool : pools) {
     const double n = pool.count;

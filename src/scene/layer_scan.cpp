@@ -9,7 +9,7 @@ namespace plinq {
 void Scene::draw_scan(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const std::vector<SceneScan>& scans = scene_record(ctx, snap).scans;
   if (scans.empty()) return;
-  const uint32_t colour = parse_hex_color(ctx.settings.get_str("style.scan.color"));
+  const uint32_t colour = scene_settings(ctx).scan;
   // The pulse runs on the program clock, so every scan beats in step even while the service
   // clock stands still.
   const double pulse = 0.12 + 0.08 * std::sin(4 * ctx.scene.clock());

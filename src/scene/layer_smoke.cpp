@@ -5,7 +5,7 @@
 namespace plinq {
 
 void Scene::draw_smoke(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const uint32_t colour = parse_hex_color(ctx.settings.get_str("style.smoke.color"));
+  const uint32_t colour = scene_settings(ctx).smoke;
   const uint32_t fill = with_alpha(colour, 46), ring = with_alpha(colour, 204);
   const float s = ctx.scale;
   const float half = ctx.snap(5 * f.size * f.map_scale * s);

@@ -131,21 +131,21 @@ float timer_item_width(const DrawCtx& ctx, float s, std::string_view icon, std::
 }  // namespace
 
 void Scene::draw_timers(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const SettingsStore& settings = ctx.settings;
+  const SceneSettings& cfg = scene_settings(ctx);
   const SceneRecord& rec = scene_record(ctx, snap);
   const bool has_snap = rec.filled;
   const double now = f.now;
   TimerRows rows;
 
-  const float f_rosh = settings.get_fade({"timers", "rosh"});
+  const float f_rosh = cfg.timer_rosh;
   if (f_rosh > 0 && has_snap) roshan_rows(rows, rec, now, f_rosh);
-  const float f_aegis = settings.get_fade({"timers", "aegis"});
+  const float f_aegis = cfg.timer_aegis;
   if (f_aegis > 0 && has_snap) aegis_row(rows, rec, now, f_aegis);
   const std::optional<double> gl_end = glyph_end(ctx.scene, rec, has_snap);
-  const float f_glyph = settings.get_fade({"timers", "glyph"});
+  const float f_glyph = cfg.timer_glyph;
   if (f_glyph > 0 && gl_end && *gl_end > now)
     rows.add("glyph", "#9b9b9f", f_glyph).text.append("Глиф ").append_clock(seconds_until(*gl_end, now));
-  const float f_scan = settings.get_fade({"timers", "scan"});
+  const float f_scan = cfg.timer_scan;
   if (f_scan > 0 && has_snap && rec.scans_left > 0) rows.add("scan", "#ededed", f_scan).text.append("Скан есть");
   if (rows.size() == 0) return;
 
@@ -194,8 +194,8 @@ void Scene::draw_timers(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   }
 
   const float layer_alpha = ctx.alpha;
-  const float radius = panel_corner_radius(settings, 6 * s);
-  const PanelLook look = panel_look(settings, 235);
+  const float radius = panel_corner_radius(cfg, 6 * s);
+  const PanelLook look = panel_look(cfg, 235);
   for (size_t i = 0; i < n; ++i) {
     TimerRow& row = rows[i];
     ImVec2 p = places[i];

@@ -63,12 +63,6 @@ Attackers roshan_attackers(const SceneRecord& rec, int64_t enemies) {
   return out;
 }
 
-// The card's switch value under "notify"; none when its kind is not stored there or is null.
-std::optional<float> card_switch(const SettingsStore& settings, std::string_view kind) {
-  const Json& stored = snap_member(settings.get("notify"), kind);
-  if (stored.is_null()) return std::nullopt;
-  return settings.get_fade({"notify", kind});
-}
 
 // Where each piece of a card goes, relative to its left edge: measured once and used both for
 // the panel's width and for drawing, so the two cannot disagree.
@@ -127,9 +121,9 @@ void retain_live_notifications(TextMap<Notification>& notifications, double now)
 
 // Whether the panel shows a card (its "notify" switch, when stored and not null, above 0, and
 // not yet expired), and with which switch value (1 without a stored switch).
-std::optional<float> card_shown_with(const SettingsStore& settings, double now, const Notification& card) {
+std::optional<float> card_shown_with(const SceneSettings& cfg, double now, const Notification& card) {
   if (!(card.expires > now)) return std::nullopt;
-  auto k = card_switch(settings, card.kind);
+  auto k = cfg.notify_switch(card.kind);
   if (k && !(*k > 0)) return std::nullopt;
   return k.value_or(1.0f);
 }
@@ -201,6 +195,7 @@ void draw_teleport_extras(DrawCtx& ctx, const Measures& m, const Notification& c
 
 void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   Scene& scene = ctx.scene;
+  const SceneSettings& cfg = scene_settings(ctx);
   const double now = f.now;
 
   // The newest three visible cards; equal ages keep the map's order. The selected cards survive
@@ -208,7 +203,7 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   std::array<Shown, MAX_CARDS> shown{};
   size_t count = 0;
   for (auto& [id, card] : scene.notifications) {
-    const std::optional<float> k = card_shown_with(ctx.settings, now, card);
+    const std::optional<float> k = card_shown_with(cfg, now, card);
     if (!k) continue;
     size_t at = 0;
     while (at < count && !(std::strong_order(shown[at].card->created, card.created) < 0)) ++at;
@@ -250,8 +245,8 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
 
   const float layer_alpha = ctx.alpha;
   const double clock = scene.clock();
-  const PanelLook look = panel_look(ctx.settings, 242);
-  const float corner = panel_corner_radius(ctx.settings, 8 * rect.s);
+  const PanelLook look = panel_look(cfg, 242);
+  const float corner = panel_corner_radius(cfg, 8 * rect.s);
   for (size_t i = 0; i < count; ++i) {
     Notification& card = *shown[i].card;
     const CardLayout& l = shown[i].layout;

@@ -93,11 +93,11 @@ void draw_teleport(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const 
 }  // namespace
 
 void Scene::draw_tp(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const SettingsStore& settings = ctx.settings;
+  const SceneSettings& cfg = scene_settings(ctx);
   TpLook look;
-  look.rgb = parse_hex_color(settings.get_str("style.tp.color"));
-  look.arrow = settings.get_fade({"style", "tp", "arrow"});
-  look.timer = settings.get_fade({"style", "tp", "timer"});
+  look.rgb = cfg.tp;
+  look.arrow = cfg.tp_arrow;
+  look.timer = cfg.tp_timer;
   look.q = f.size * f.map_scale;
   look.text_size = std::max(8.5f * look.q, 9.0f);
   if (!ctx.preview) look.text_size = round_half_away(look.text_size);

@@ -16,11 +16,12 @@ struct WardKind {
 
 void Scene::draw_wards(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const float layer_alpha = ctx.alpha;
-  const uint32_t obs = parse_hex_color(ctx.settings.get_str("style.wards.obs"));
-  const uint32_t sentry = parse_hex_color(ctx.settings.get_str("style.wards.sentry"));
+  const SceneSettings& cfg = scene_settings(ctx);
+  const uint32_t obs = cfg.obs;
+  const uint32_t sentry = cfg.sentry;
   const WardKind observer_kind{"eye_obs", with_alpha(obs, 20), with_alpha(obs, 153)};
   const WardKind sentry_kind{"eye_sentry", with_alpha(sentry, 18), with_alpha(sentry, 170)};
-  const float vision = ctx.settings.get_fade({"layers", "wardr"});
+  const float vision = cfg.ward_vision;
   float side = 9 * f.size * f.map_scale;
   if (!ctx.preview) side = round_half_away(side);
 

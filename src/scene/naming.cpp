@@ -222,12 +222,15 @@ NameRefs team_name_refs(const Json& heroes, int64_t team) {
 }
 
 const Json* active_charge(const Json& snap, const SettingsStore& settings) {
+  return active_charge(snap, settings.get("chargeOff"));
+}
+
+const Json* active_charge(const Json& snap, const Json& off) {
   const Json& c = snap_member(snap, "charge");
   if (!c.is_object()) return nullptr;
   std::string_view tg = snap_text(c, "tg");
   if (tg.empty()) return &c;
   // "gs" compared by JSON form: a muted match id 7 does not mute a match 7.0.
-  const Json& off = settings.get("chargeOff");
   const Json* stored_gs = nullptr;
   if (off.is_object()) {
     auto it = off.find("gs");
