@@ -48,6 +48,11 @@ inline constexpr size_t TEXT_TEXTURES_MAX = 4000;
 // A text not drawn for this many frames (trim_caches calls) goes from the text cache: a countdown
 // makes a new text every second, and the ones it has passed are not drawn again soon.
 inline constexpr uint64_t TEXT_UNUSED_FRAMES = 300;
+// A picture kept encoded lets its decoded pixels go once no texture was made from them for this
+// many frames: its sizes are on the GPU by then, and a new size or grey copy decodes it again.
+// Encoded files are kept up to this many bytes in all (past it a picture keeps its pixels).
+inline constexpr uint64_t PIXELS_UNUSED_FRAMES = 600;
+inline constexpr size_t ENCODED_BUDGET_BYTES = 16u << 20;
 
 extern const std::string_view HERO_NAMES;
 extern const std::array<std::string_view, 10> PRELOAD_ICONS;
@@ -73,8 +78,10 @@ class TextureStore {
   void poll();
   // Requests sent to the workers and not answered yet.
   uint32_t pending() const { return pending_; }
-  // Bytes of all decoded pictures held, at most IMAGE_BUDGET_BYTES.
+  // Bytes of all decoded pictures held, at most IMAGE_BUDGET_BYTES, and of the files kept
+  // encoded, at most ENCODED_BUDGET_BYTES.
   size_t image_bytes() const { return image_bytes_; }
+  size_t encoded_bytes() const { return encoded_bytes_; }
 
   // The downloaded picture's size; none while pending or after it failed.
   std::optional<ImVec2> image_size(std::string_view name) const;
@@ -118,8 +125,8 @@ class TextureStore {
   // earlier texture under the key.
   void sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id);
   // Files a picture under its base name as a worker's answer would (a picture made on this side,
-  // or a test's); a later answer for the same name replaces it.
-  void image_insert(std::string_view name, RgbaImage image);
+  // or a test's), with its file when there is one; a later answer for the same name replaces it.
+  void image_insert(std::string_view name, RgbaImage image, std::shared_ptr<const std::string> encoded = nullptr);
 
  private:
   struct SizedEntry {
@@ -132,10 +139,21 @@ class TextureStore {
     TextTexture info;
     uint64_t drawn = 0;  // the frame it was last asked for
   };
-  using ImageMap = std::unordered_map<std::string, std::shared_ptr<const RgbaImage>, NameHash, std::equal_to<>>;
+  // A loaded picture has a size; its pixels may have gone when its file is kept.
+  struct Picture {
+    std::shared_ptr<const RgbaImage> pixels;
+    std::shared_ptr<const std::string> encoded;
+    uint32_t width = 0, height = 0;
+    uint64_t used = 0;  // the frame pixels were last read
+  };
+  using ImageMap = std::unordered_map<std::string, Picture, NameHash, std::equal_to<>>;
 
   void request_base(std::string_view base, bool preloaded);
-  const RgbaImage* loaded(std::string_view base) const;
+  const Picture* loaded(std::string_view base) const;
+  // The loaded picture's pixels, decoded again when they had gone; none when not loaded (or when
+  // decoding again would pass the budget).
+  std::shared_ptr<const RgbaImage> pixels(std::string_view base);
+  void drop_unused_pixels();
   SizedEntry* sized_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
                                 bool nearest);
   // request and sized_entry in one: a size made from a loaded picture needs no request.
@@ -159,6 +177,7 @@ class TextureStore {
   uint64_t frame_ = 0;
   uint32_t pending_ = 0;
   size_t image_bytes_ = 0;
+  size_t encoded_bytes_ = 0;
   size_t extra_names_ = 0;  // names in `images_` that preload did not register
 };
 

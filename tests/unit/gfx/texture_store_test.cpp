@@ -214,6 +214,42 @@ TEST(TextureStore, TextsNotDrawnLatelyGoAndNewOnesReuseTheirRoom) {
       << "drawn every frame: never dropped";
 }
 
+// A picture kept with its file lets its pixels go once its textures are made: what is drawn
+// stays the same, a new size decodes the file again, and a picture without a file keeps its
+// pixels.
+TEST(TextureStore, PixelsOfAPictureKeptEncodedGoAndComeBackWhenNeeded) {
+  const auto png = coin_png();
+  auto file = std::make_shared<const std::string>(reinterpret_cast<const char*>(png.data()), png.size());
+  RgbaImage coin = *decode_image(*file);
+  const size_t bytes = coin.pixels.size();
+
+  RecordingDevice device, kept_device;
+  TextureStore store(unreachable()), kept(unreachable());
+  store.image_insert("g_coin", coin, file);
+  kept.image_insert("g_coin", coin);
+  ASSERT_TRUE(store.texture(device, "g_coin", 24, 24, false));
+  EXPECT_EQ(store.image_bytes(), bytes);
+  EXPECT_EQ(store.encoded_bytes(), file->size());
+
+  for (uint64_t i = 0; i < PIXELS_UNUSED_FRAMES + 64; ++i) {
+    store.trim_caches();
+    kept.trim_caches();
+    ASSERT_TRUE(store.texture(device, "g_coin", 24, 24, false)) << "the made size needs no pixels";
+  }
+  EXPECT_EQ(store.image_bytes(), 0u);
+  EXPECT_EQ(kept.image_bytes(), bytes) << "no file to decode again: the pixels stay";
+  const auto size = store.image_size("g_coin#gray");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->x, 122);
+  EXPECT_EQ(size->y, 122);
+
+  auto grey = store.texture(device, "g_coin#gray", 30, 30, false);
+  auto want = kept.texture(kept_device, "g_coin#gray", 30, 30, false);
+  ASSERT_TRUE(grey && want);
+  EXPECT_EQ(device.at(grey->GetTexID()).rgba, kept_device.at(want->GetTexID()).rgba);
+  EXPECT_EQ(store.image_bytes(), bytes);
+}
+
 // A store whose only picture is the built-in coin, taken in.
 class CoinStore : public ::testing::Test {
  protected:
