@@ -1,6 +1,6 @@
-// One frame of the menu window's shell as main runs it each pass (Menu::pump, then Menu::frame:
-// input, scale, the title bar, the layers, the window fade, Dear ImGui's render and the
-// renderer's hand-over), with warm caches. The pages are not part of it yet.
+// One frame of the menu window as main runs it each pass (Menu::pump, then Menu::frame: input,
+// scale, the title bar, the navigation and the current page, the layers, the window fade, Dear
+// ImGui's render and the renderer's hand-over), with warm caches.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -59,7 +59,8 @@ class BenchUpdate final : public UpdatePort {
   bool downloading_;
 };
 
-// range(0): 0 the bare shell, 1 with the update pill downloading (spinner and progress line).
+// range(0): 0 the first page, 1 with the update pill downloading (spinner and progress line),
+// 2 the settings page, 3 the code dialog over the first page.
 void BM_MenuFrame(benchmark::State& state) {
   platform::NullPlatform system;
   ImGuiContext* main_ctx = create_overlay_imgui(1920, 1080, 16384);
@@ -71,8 +72,10 @@ void BM_MenuFrame(benchmark::State& state) {
                  },
                  IconSource{"http://127.0.0.1:9/assets/"}, [&t] { return t; }},
       1.0f);
-  menu->updater = std::make_unique<BenchUpdate>(state.range(0) != 0);
+  menu->updater = std::make_unique<BenchUpdate>(state.range(0) == 1);
   SettingsStore settings = SettingsStore::preview(default_settings());
+  if (state.range(0) == 2) menu->switch_page(menu->pages.size() - 1);
+  if (state.range(0) == 3) open_code_dialog(*menu, settings);
   bench::FrameTotals totals;
 
   auto run_frame = [&](bool timed) -> double {
@@ -92,6 +95,6 @@ void BM_MenuFrame(benchmark::State& state) {
   menu.reset();
   ImGui::DestroyContext(main_ctx);
 }
-BENCHMARK(BM_MenuFrame)->Arg(0)->Arg(1)->UseManualTime();
+BENCHMARK(BM_MenuFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime();
 
 }  // namespace

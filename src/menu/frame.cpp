@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "gfx/texture_store.h"
+#include "menu/dodge/page.h"
 #include "menu/menu.h"
 #include "platform/input.h"
 
@@ -17,6 +18,8 @@ namespace {
 constexpr float DRAG_STRIP_HEIGHT = 36, DRAG_STRIP_RIGHT = 856;
 constexpr float WHEEL_STEP = 48;  // logical pixels per notch
 constexpr size_t SHAPE_CACHE_LIMIT = 256, TEXT_CACHE_LIMIT = 4000;
+
+bool dodge_page_shown(const Menu& m) { return m.pages.at(m.page).id == PAGE_DODGE; }
 
 }  // namespace
 
@@ -67,8 +70,10 @@ void Menu::frame(SettingsStore& settings, std::string_view status, ImGuiContext*
   input_blocked = close_dialog.has_value() || popup.has_value();
   title_bar(dt);
 
-  // 13. and 14. The pages take no input under a popup or a dialog.
-  input_blocked = popup.has_value() || close_dialog.has_value();
+  // 13. and 14. The pages take no input under a popup or a dialog, nor under the dodge page's
+  //     saves popup where the pointer is over it.
+  input_blocked = popup.has_value() || close_dialog.has_value() || code_dialog.has_value() || dodge->dialog_open() ||
+                  (dodge_page_shown(*this) && dodge->pointer_over_saves_popup(*this, settings));
   page_body(settings, status, dt);
   input_blocked = false;
 
@@ -78,10 +83,13 @@ void Menu::frame(SettingsStore& settings, std::string_view status, ImGuiContext*
     tooltip_step(t, dt);
   }
 
-  // 17. and 18. The dodge sync and the dodge page's dialogs come with the dodge page.
+  // 17. On every page. 18.
+  dodge->sync_dodge(*this, settings, t);
+  if (dodge_page_shown(*this) && !close_dialog) dodge->dodge_dialogs(*this, settings, dt);
 
-  // 19. The code dialog comes with the pages; it is drawn here, over everything so far.
+  // 19. The code dialog, over everything so far.
   input_blocked = close_dialog.has_value();
+  code_dialog_step(settings, dt);
 
   // 20. to 22.
   close_dialog_step(settings, dt);
@@ -162,7 +170,11 @@ void Menu::drag_start_step() {
 void Menu::wheel_step() {
   const int32_t d = MENU_WHEEL_DELTA.exchange(0);
   if (d == 0 || popup) return;
-  // The dodge page scrolls its own two columns instead; it comes with the pages.
+  // The dodge page scrolls its own two columns instead.
+  if (dodge_page_shown(*this)) {
+    dodge->wheel(*this, d);
+    return;
+  }
   const float moved = scroll - static_cast<float>(d) / static_cast<float>(WHEEL_NOTCH) * WHEEL_STEP;
   scroll = std::min(scroll_max, std::max(0.0f, moved));
 }
@@ -180,11 +192,6 @@ void Menu::background() {
   if (tex)
     draw_list->AddImage(*tex, ImVec2(0, 0), ImVec2(static_cast<float>(w), static_cast<float>(h)), ImVec2(0, 0),
                         ImVec2(1, 1), rgba(0xFFFFFF, alpha_byte(255)));
-}
-
-void Menu::page_body(SettingsStore&, std::string_view, float) {
-  // The navigation column and the current page come with the pages; they draw here, between the
-  // title bar and the popup layer, and leave input_blocked and alpha as they found them.
 }
 
 }  // namespace plinq

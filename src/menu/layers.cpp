@@ -26,13 +26,6 @@ void Menu::push_popup(Popup next) {
   clicked = false;
 }
 
-bool Menu::popup_draw(Popup&, SettingsStore&, bool interactive, float) {
-  // The option list and the colour picker come with the pages. Until then any press closes a
-  // popup, so none can hold the menu's input.
-  input_blocked = !interactive;
-  return interactive && clicked;
-}
-
 void Menu::popup_layer(SettingsStore& settings, float dt) {
   const float a0 = alpha;
   if (closing_popup) {

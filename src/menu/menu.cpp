@@ -8,7 +8,7 @@
 #include "data/service_config.h"
 #include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
-#include "menu/dodge/model.h"
+#include "menu/dodge/page.h"
 #include "platform/input.h"
 
 namespace plinq {
@@ -53,6 +53,7 @@ std::unique_ptr<Menu> Menu::create(MenuSystem system, float ui_scale) {
   menu->scale = menu->dpi_scale = ui_scale;
   const Instant t = menu->now();
   menu->last_frame = menu->page_switched_at = menu->created_at = t;
+  menu->dodge = std::make_unique<DodgePage>(t);
   return menu;
 }
 
@@ -164,11 +165,6 @@ std::string utf8_from_clipboard_units(std::u16string_view units) {
     out.append(buf, encode_utf8(cp, buf));
   }
   return out;
-}
-
-void open_code_dialog(Menu&, SettingsStore&) {
-  // The code dialog comes with the pages: it empties MENU_CHAR_QUEUE, offers the setting "last"
-  // and fades in from now, replacing an open one.
 }
 
 }  // namespace plinq

@@ -18,9 +18,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "base/channel.h"
 #include "base/num.h"
+#include "data/requests.h"
 #include "data/stream_state.h"
 #include "gfx/icon_worker.h"
 #include "gfx/renderer.h"
@@ -30,6 +33,7 @@
 
 namespace plinq {
 
+class DodgePage;
 class SettingsStore;
 class TextureStore;
 
@@ -92,6 +96,80 @@ struct PreviewMapPage {
 extern const std::array<PreviewMapPage, 8> PREVIEW_MAP_PAGES;
 float preview_map_side(const PreviewMapPage& page, float box_w, float box_h);
 
+// ---- the page table
+
+// One entry of a choice: what the row's key stores and what the list and the row show.
+struct ChoiceOption {
+  std::string value;
+  std::string label;
+};
+
+enum class RowKind : uint32_t { Toggle = 0, Choice = 1, Slider = 2, Color = 3, Action = 4 };
+
+// One control of a page, bound to one settings key; an Action row has none and asks for the
+// calibration screen instead.
+struct SettingRow {
+  RowKind kind = RowKind::Toggle;
+  std::string label;
+  std::string key;
+  std::string hint;                   // Toggle, Slider, Action; empty for none
+  std::vector<ChoiceOption> options;  // Choice
+  float min = 0, max = 0;             // Slider
+  std::string button;                 // Action
+  // What a missing key reads as, for the few keys the defaults leave out (the window's own
+  // size and closing): a Slider's number (none: its min) and a Choice's value.
+  std::optional<float> missing_number;
+  std::string missing_choice;
+};
+SettingRow toggle_row(std::string label, std::string key, std::string hint = {});
+SettingRow choice_row(std::string label, std::string key, std::vector<ChoiceOption> options);
+SettingRow slider_row(float min, float max, std::string label, std::string key, std::string hint = {});
+SettingRow color_row(std::string label, std::string key);
+SettingRow action_row(std::string label, std::string button, std::string hint = {});
+
+struct SettingsPage {
+  std::vector<SettingRow> group1_rows;
+  std::vector<SettingRow> group2_rows;
+  std::string id;
+  std::string title;
+  std::string layer_key;  // the page's on/off switch; empty when it has none
+  std::string description;
+  std::string group1_title;
+  std::string group2_title;
+  std::string icon_image;  // the navigation icon; empty when the page uses a glyph
+  uint32_t glyph = 0;      // in FONT_ICONS, when there is no icon image
+};
+// The fourteen pages in navigation order: the eight map pages, the four screen pages, the dodge
+// page and the settings page. The navigation, the page body and the previews all read it.
+std::vector<SettingsPage> settings_pages();
+inline constexpr std::string_view PAGE_DODGE = "dodge", PAGE_SET = "set", PAGE_LOOK = "look";
+
+// ---- popups
+
+struct ChoiceList {
+  std::vector<ChoiceOption> options;
+  bool numeric = false;  // the value is stored as a JSON integer rather than as text
+};
+enum class PickerDrag : uint8_t { None = 0, Square = 1, Hue = 2 };
+struct ColorPicker {
+  std::string hex_text;  // the hex field's typed digits, upper case, no "#"; empty when not editing
+  float hue = 0, sat = 0, val = 0;
+  PickerDrag drag = PickerDrag::None;
+};
+
+inline constexpr std::array<std::string_view, 6> PICKER_PALETTE = {"#ff6369", "#ffb224", "#52a9ff",
+                                                                   "#3dd68c", "#b4a6ff", "#ff9ad5"};
+struct Hsv {
+  float hue = 0, sat = 0, val = 0;
+};
+// A packed 0xAABBGGRR colour as hue, saturation and value in 0..1.
+Hsv hsv_from_rgb(uint32_t packed);
+// "#rrggbb" in lower case.
+std::string rgb_from_hsv(float hue, float sat, float val);
+
+// One option per monitor in the platform's order: value "0", "1", ..., label "W×H".
+std::vector<ChoiceOption> monitor_choices(std::span<const platform::MonitorRect> rects);
+
 // ---- records
 
 // Keyed animation values ("hover:{}", "btn:{}", ...): made on first use, never removed.
@@ -125,16 +203,32 @@ struct CloseDialog {
   bool choice = false;  // "Запомнить выбор" ticked
 };
 
-// The open choice list or colour picker. Its kinds, fields and drawing come with the pages;
-// the frame only fades, slides and retires it.
+// The open choice list or colour picker: the settings key it writes and its top-left corner.
 struct Popup {
   std::string key;
   float x = 0, y = 0;
+  std::variant<ChoiceList, ColorPicker> body;
 };
 struct ClosingPopup {
   Popup popup;
   FadeRecord fade;
 };
+
+// The code-entry dialog while it is open.
+inline constexpr size_t CODE_LENGTH = 6;
+struct CodeDialog {
+  using Instant = std::chrono::steady_clock::time_point;
+  std::optional<Receiver<CodeCheckOutcome>> reply;  // the check in flight
+  std::string checking;                             // the code that check was asked for
+  std::string code;                                 // at most six of 0-9 and A-Z
+  std::string error;                                // shown under the slots; empty for none
+  std::string last_code;                            // offered by its button; empty for none
+  Instant error_at{};
+  std::array<std::optional<Instant>, CODE_LENGTH> slot_shown_at;
+  FadeRecord fade{0, 0.32f, true};
+};
+// Exactly six characters, each 0-9 or A-Z: a code worth asking the service about.
+bool is_watch_code(std::string_view text);
 
 // A tooltip asked for this frame, or the one on screen. Kept as a flag beside the text so its
 // buffer is reused from frame to frame.
@@ -235,6 +329,41 @@ class Menu {
   void push_popup(Popup popup);
   // Draws one popup and handles its input; true when it is finished.
   bool popup_draw(Popup& popup, SettingsStore& settings, bool interactive, float dt);
+  // The option list at (px, py); `act` is a press this frame on the open popup.
+  bool choice_list(const Popup& popup, const ChoiceList& list, SettingsStore& settings, bool act, float px, float py,
+                   float dt);
+  bool color_picker(const Popup& popup, ColorPicker& picker, SettingsStore& settings, bool act, float px, float py);
+
+  // ---- pages (pages/, popup/, settings/)
+
+  // The left column: group labels, the fourteen entries, the unsafe warning, the code and the
+  // status.
+  void navigation_column(SettingsStore& settings, std::string_view status, float dt);
+  // One navigation entry with its top at y; a click switches to that page.
+  void nav_row(size_t index, const SettingsStore& settings, float y, float dt);
+  void switch_page(size_t index);
+  // The current page right of the column; its preview box, its header and rows.
+  void page_content(SettingsStore& settings, float dt);
+  // One 40 px row of a page at (x, y), w wide.
+  void setting_row(const SettingRow& row, SettingsStore& settings, float x, float y, float w, bool last, float dt);
+  // The typed value of the slider being edited: its characters, and the commit on Enter,
+  // Escape or a press elsewhere.
+  void type_slider_value(const SettingRow& row, SettingsStore& settings, bool pressed_elsewhere);
+  // A 30 px card with the current choice and a chevron; a click opens the option list with a
+  // copy of the options.
+  void choice_control(std::string_view key, std::string_view shown, float size, std::span<const ChoiceOption> options,
+                      bool numeric, float x, float y, float w, float dt);
+  // The settings page's hand-laid layout from y; y + 346 is where it ends.
+  void settings_page(SettingsStore& settings, float y, float dt);
+  // One hot-key row at y for "binds.{bind}", refusing the other binding's combination.
+  void bind_field(std::string_view text, std::string_view bind, std::string_view other_bind,
+                  std::string_view other_label, SettingsStore& settings, float y, bool last);
+  // Ends a hot-key capture without storing anything; the next pump registers both again.
+  void cancel_bind_capture();
+  // The frame's code dialog step: fades, draws and runs the dialog over everything so far.
+  void code_dialog_step(SettingsStore& settings, float dt);
+  // The dialog's moving level lines under its title, faded by the dialog's fade e.
+  void code_contours(float e);
 
   // ---- animation and widgets (widgets/)
 
@@ -310,9 +439,22 @@ class Menu {
   std::unique_ptr<UpdatePort> updater;
   AnimMap anims;
 
-  // Added by the pages: the two preview scenes, the page table and the current and previous page,
-  // the code dialog, the dodge page, the slider being typed, the hot-key capture, the preview
-  // settings and the navigation highlight.
+  // The pages. The previews draw the current page's scene and, while cross-fading, the previous
+  // page's; a page switch moves the one into the other.
+  Scene preview_scene;
+  Scene prev_preview_scene;
+  std::vector<SettingsPage> pages = settings_pages();
+  size_t page = 0;       // index into pages; 0 is "fog"
+  size_t prev_page = 0;  // the page shown before the last switch
+  std::optional<CodeDialog> code_dialog;
+  std::optional<std::pair<std::string, std::string>> slider_edit;   // key and typed text
+  std::optional<std::pair<std::string, std::string>> bind_capture;  // bind id and its message
+  float nav_highlight_y = 0, nav_highlight_target = 0;
+  // Each page's description as wrapped to its width, made when the page is first shown.
+  std::vector<std::optional<std::vector<std::string>>> description_lines;
+  // Starts a code check on its own thread; tests put a stand-in here.
+  std::function<void(CodeCheckJob)> start_code_check = spawn_check_code;
+  std::unique_ptr<DodgePage> dodge;  // always there
 
   std::string default_base;  // the code check's base; set by main
   std::string served_base;   // where the dodge and report posts go; set by main when it differs
@@ -371,8 +513,7 @@ class Menu {
   Menu() = default;
 };
 
-// Opens the code dialog (replacing an open one) with the last code offered. The dialog comes
-// with the pages; until then main's call after loading does nothing.
+// Opens the code dialog (replacing an open one) with the last code offered.
 void open_code_dialog(Menu& menu, SettingsStore& settings);
 
 }  // namespace plinq

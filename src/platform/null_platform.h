@@ -70,6 +70,7 @@ class NullMenuWindow final : public MenuWindow {
   }
   PixelPoint cursor_in_client() const override { return cursor; }
   std::u16string clipboard_text() override { return clipboard; }
+  uint32_t held_modifiers() const override { return modifiers; }
   bool register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) override {
     hotkeys.erase(id);
     if (taken.count({modifiers & ~hotkey_mod::NOREPEAT, key})) return false;
@@ -93,6 +94,7 @@ class NullMenuWindow final : public MenuWindow {
   bool tray = false;
   PixelPoint cursor;
   std::u16string clipboard;
+  uint32_t modifiers = 0;  // hotkey_mod bits held
   // Registered hot keys by id: (modifiers, key).
   std::map<int32_t, std::pair<uint32_t, uint32_t>> hotkeys;
   // Combinations (modifiers without NOREPEAT, key) another program holds.

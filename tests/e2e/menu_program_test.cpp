@@ -1,8 +1,10 @@
 // The real program's menu under Xvfb: the loading screen, then the menu;
 // its hot key pressed through XTest; a hot key another program holds first; closing it to quit;
-// the update pill against the devserver's mirrors. Keys and clicks go through the X server as a
-// user's would. No window manager: one would keep the always-on-top overlay above the menu, and
-// without a compositor the overlay's transparent pixels show black over it.
+// the update pill against the devserver's mirrors; the pages: the code dialog against the
+// devserver, every page opened, a hot key captured, the calibration opened from the settings
+// page. Keys and clicks go through the X server as a user's would. No window manager: one would
+// keep the always-on-top overlay above the menu, and without a compositor the overlay's
+// transparent pixels show black over it.
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "e2e/menu_program.h"
 #include "e2e/x_probe.h"
 #include "e2e/xvfb.h"
 #include "integration/data/devserver_process.h"
@@ -33,28 +36,10 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-constexpr int W = 1920, H = 1080;
-
-// A part of the screen as 8-bit RGB, with the menu window's logical pixels (scale 1) for places.
-struct MenuShot {
-  int left = 0, top = 0;
-  std::vector<uint8_t> rgb;  // the whole screen
-
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(top + y) * W + left + x) * 3]; }
-  // Pixels of the window's box (x, y, w, h) that `pick` takes.
-  int count(int x, int y, int w, int h, const std::function<bool(const uint8_t*)>& pick) const {
-    int n = 0;
-    for (int j = y; j < y + h; ++j)
-      for (int i = x; i < x + w; ++i) n += pick(at(i, j)) ? 1 : 0;
-    return n;
-  }
-};
-
-// The menu's light text over its dark background (even at the pulse's faintest).
-bool light(const uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 90; }
-// The accent blue (#4f7fe0), however faint.
-bool blue(const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > p[1] + 30; }
+using testing::blue;
+using testing::light;
+using testing::MenuProgramTest;
+using testing::MenuShot;
 
 // A port that takes connections and never answers: pictures asked for there stay pending until
 // their time-out, so the loading screen stays up.
@@ -81,106 +66,11 @@ class SilentPort {
   int port_ = 0;
 };
 
-class MenuProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!e2e::start_xvfb(W, H)) GTEST_SKIP() << "Xvfb is not installed";
-    xp = std::make_unique<e2e::XProbe>();
-    home = e2e::make_temp_dir();
-    folder = home + "/quorbel plinq";
-    output = home + "/output.txt";
-    fs::create_directories(folder);
-  }
-  void TearDown() override {
-    if (HasFailure() && !output.empty()) std::fprintf(stderr, "program said:\n%s\n", e2e::read_file(output).c_str());
-    if (pid > 0) e2e::kill_child(pid);
-    if (!home.empty()) fs::remove_all(home);
-  }
-
-  // Starts the program with these settings, talking to nothing unless `env` says otherwise.
-  void start(const std::string& settings, std::vector<std::string> env = {}) {
-    std::ofstream(folder + "/settings.json") << settings;
-    env.push_back("APPDATA=" + home);
-    // Later entries win: loopback places where nothing answers unless the test gave its own.
-    const std::vector<std::string> quiet = {"PLINQ_ASSET_BASE=http://127.0.0.1:9/assets/",
-                                            "PLINQ_SERVICE_BASE=http://127.0.0.1:9/api/plinq",
-                                            "PLINQ_UPDATE_MIRRORS=http://127.0.0.1:9/app http://127.0.0.1:9/app"};
-    for (const std::string& q : quiet) {
-      const std::string name = q.substr(0, q.find('=') + 1);
-      if (std::none_of(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(name); }))
-        env.push_back(q);
-    }
-    pid = e2e::spawn(PLINQ_PROGRAM, env, output);
-    ASSERT_GT(pid, 0);
-    menu = xp->find_window("quorbel", 30.0);
-    ASSERT_NE(menu, 0u) << e2e::read_file(output);
-    overlay = xp->find_window("plinq native", 30.0);
-    ASSERT_NE(overlay, 0u);
-  }
-  // The frame loop runs once the loading screen is over: the empty overlay is presented once a
-  // second (a new damage watch counts the window once as well; nothing presents it before).
-  bool loop_running() { return xp->count_presents(overlay, 1.2) >= 2; }
-  void wait_for_loop() {
-    for (int i = 0; i < 80 && !loop_running(); ++i) {
-    }
-    ASSERT_TRUE(loop_running()) << "the loading screen never ended";
-  }
-  MenuShot shot() {
-    MenuShot s;
-    std::vector<int> g = xp->geometry(menu);
-    if (g.size() == 4) {
-      s.left = g[0];
-      s.top = g[1];
-    }
-    const std::string png = std::string(PLINQ_SHOT_DIR) + "/e2e-menu.png", raw = home + "/shot.rgb";
-    if (e2e::run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") == 0) {
-      std::string bytes = e2e::read_file(raw);
-      s.rgb.assign(bytes.begin(), bytes.end());
-    }
-    if (s.rgb.size() != static_cast<size_t>(W) * H * 3) ADD_FAILURE() << "no screenshot";
-    return s;
-  }
-  bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
-  }
-  // The exit code after a normal end, -1 otherwise.
-  int exit_code(std::chrono::milliseconds limit) {
-    std::optional<int> status = e2e::wait_exit(pid, limit);
-    if (!status) return -1;
-    pid = -1;
-    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-  }
-  Json saved() {
-    std::optional<Json> s = parse_json(e2e::read_file(folder + "/settings.json"));
-    return s ? *s : Json();
-  }
-  // A click at the menu window's logical (x, y).
-  void click(int x, int y) {
-    std::vector<int> g = xp->geometry(menu);
-    xp->warp_pointer(g[0] + x, g[1] + y);
-    xp->sync();
-    std::this_thread::sleep_for(100ms);
-    xp->fake_button(1, true);
-    xp->sync();
-    std::this_thread::sleep_for(100ms);
-    xp->fake_button(1, false);
-    xp->sync();
-  }
-
-  std::unique_ptr<e2e::XProbe> xp;  // made once the display is up
-  std::string home, folder, output;
-  pid_t pid = -1;
-  unsigned long menu = 0, overlay = 0;
-};
 
 TEST_F(MenuProgramTest, ShowsTheLoadingScreenThenTheMenu) {
   SilentPort assets;
-  start("{}", {"PLINQ_ASSET_BASE=" + assets.base()});
+  // With a code stored, no code dialog covers the middle once loading is over.
+  start(R"({"code":"ABC123"})", {"PLINQ_ASSET_BASE=" + assets.base()});
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(loop_running()) << "the frame loop waits for the loading screen";
   MenuShot loading = shot();
@@ -190,7 +80,9 @@ TEST_F(MenuProgramTest, ShowsTheLoadingScreenThenTheMenu) {
   wait_for_loop();  // the pictures' 20 s are up
   std::this_thread::sleep_for(1s);
   MenuShot running = shot();
-  EXPECT_EQ(running.count(440, 284, 80, 20, light), 0) << "the loading screen has faded";
+  // The first page's title stands where the loading screen drew nothing.
+  EXPECT_EQ(loading.count(252, 56, 130, 20, light), 0) << "no page while loading";
+  EXPECT_GT(running.count(252, 56, 130, 20, light), 40) << "the loading screen has given way to the first page";
   EXPECT_GT(running.count(14, 10, 60, 16, light), 40) << "the title bar stays";
 }
 
@@ -252,6 +144,123 @@ TEST_F(MenuProgramTest, UpdatePillOffersTheMirrorsVersionAndAFailedCheckOffersIt
                        20s))
       << "offered again once the line is gone";
   EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "nothing was started, the program runs on";
+}
+
+// The red of an error (#ff6369), however faint.
+bool red(const uint8_t* p) { return p[0] > p[1] + 60 && p[0] > p[2] + 60; }
+// A strongly coloured pixel: the overlay's marks and placeholder icons.
+bool coloured(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80; }
+
+TEST_F(MenuProgramTest, AFreshFolderAsksForTheCodeAndOnlyAnAcceptedOneIsStored) {
+  testing::DevServerProcess dev({"--code=LIVE01", "--interval=0.1"});
+  start("", dev.program_env());
+  wait_for_loop();
+  std::this_thread::sleep_for(600ms);
+  MenuShot asked = shot("e2e-code-dialog");
+  EXPECT_GT(asked.count(420, 250, 120, 22, light), 40) << "\"Введи код\"";
+  EXPECT_EQ(asked.count(252, 56, 100, 20, light), 0) << "the page beneath is covered";
+  ASSERT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 5s)) << "the menu has the keyboard";
+
+  type("wrong1");
+  EXPECT_TRUE(wait_for([&] { return shot("e2e-code-refused").count(328, 314, 304, 52, red) > 200; }, 10s))
+      << "red frames round the slots";
+  EXPECT_GT(shot().count(400, 377, 160, 16, red), 20) << "\"Код не найден\"";
+  std::this_thread::sleep_for(500ms);  // past the 300 ms save delay
+  const Json refused = saved();  // null while nothing was ever saved
+  EXPECT_TRUE(refused.is_null() || (!refused.contains("last") && refused["code"] != Json("WRONG1"))) << refused;
+
+  type("\b\b\b\b\b\blive01");
+  EXPECT_TRUE(wait_for(
+      [&] {
+        const Json j = saved();
+        return j.is_object() && j.value("code", Json()) == Json("LIVE01") && j.value("last", Json()) == Json("LIVE01");
+      },
+      10s))
+      << saved();
+  // The stream starts with the new code: the demo match appears in the minimap frame at the
+  // screen's bottom left, beside the menu.
+  EXPECT_TRUE(wait_for(
+      [&] {
+        MenuShot s = shot("e2e-code-accepted");
+        return s.count(5 - s.left, 813 - s.top, 262, 262, coloured) > 500;
+      },
+      15s));
+  EXPECT_GT(shot().count(252, 56, 100, 20, light), 40) << "the dialog has gone: the first page's title shows";
+}
+
+TEST_F(MenuProgramTest, TheSettingsPagesPlacementButtonOpensTheCalibration) {
+  start(R"({"code":"ABC123"})");
+  wait_for_loop();
+  click(100, 542);  // "Настройки"
+  std::this_thread::sleep_for(400ms);
+  click(866, 237);  // "Настроить"
+  EXPECT_TRUE(wait_for([&] { return !xp->input_region(overlay).empty(); }, 10s)) << "the overlay takes the mouse";
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsUnmapped; }, 5s)) << "the menu makes way";
+  std::this_thread::sleep_for(500ms);
+  xp->tap_key(XK_Escape);
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsViewable; }, 10s)) << "back when it is closed";
+  EXPECT_TRUE(wait_for([&] { return xp->input_region(overlay).empty(); }, 5s)) << "click-through again";
+}
+
+TEST_F(MenuProgramTest, EveryPageOpens) {
+  const std::string icons = home + "/icons";
+  ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons +
+                             "' >/dev/null"),
+            0);
+  testing::DevServerProcess dev({"--code=LIVE01", "--interval=0.1", "--assets=" + icons});
+  start(R"({"code":"LIVE01","binds":{"menu":"ctrl+shift+KeyM"}})", dev.program_env());
+  wait_for_loop();
+  const char* ids[] = {"fog", "tp", "charge", "wards", "smoke", "scan", "lotus",
+                       "wis", "timers", "enemy", "toasts", "look", "dodge", "set"};
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    const float row = i < 8 ? 69 + 28.0f * i : i < 12 ? 322 + 28.0f * (i - 8) : i == 12 ? 463 : 528;
+    click(100, static_cast<int>(row + 14));
+    std::this_thread::sleep_for(500ms);
+    if (i == 12) {
+      // The dodge page's beta notice (nine lines, 306 high) holds the input until it is read.
+      click(332, 147 + 66 + 18 * 9 + 8);
+      click(480, 147 + 306 - 46 + 15);
+      std::this_thread::sleep_for(400ms);
+    }
+    MenuShot s = shot(std::string("e2e-page-") + ids[i]);
+    // The highlight (#26282d) under the entry, and the page's title where the dodge page has its own.
+    EXPECT_GT(s.count(10, static_cast<int>(row) + 2, 30, 24, [](const uint8_t* p) {
+      return p[0] == 0x26 && p[1] == 0x28 && p[2] == 0x2D;
+    }), 100) << ids[i];
+    if (i != 12) {
+      EXPECT_GT(s.count(252, 56, 100, 20, light), 40) << ids[i];
+    }
+  }
+
+  // On the settings page: a new overlay hot key captured from the keyboard, modifiers and all.
+  click(500, 355);
+  std::this_thread::sleep_for(300ms);
+  shot("e2e-bind-capture");
+  // Held as a hand holds them: the field reads the modifiers down when its frame takes the key.
+  xp->fake_key(XK_Control_L, true);
+  xp->fake_key(XK_Shift_L, true);
+  xp->sync();
+  std::this_thread::sleep_for(100ms);
+  xp->tap_key(XK_o);
+  xp->sync();
+  std::this_thread::sleep_for(100ms);
+  xp->fake_key(XK_Shift_L, false);
+  xp->fake_key(XK_Control_L, false);
+  xp->sync();
+  EXPECT_TRUE(wait_for([&] { return saved()["binds"].value("overlay", Json()) == Json("ctrl+shift+KeyO"); }, 5s))
+      << saved();
+
+  // The colour picker and an option list on the first page.
+  click(100, 83);
+  std::this_thread::sleep_for(400ms);
+  click(517, 225);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_GT(shot("e2e-colour-picker").count(372, 250, 190, 132, coloured), 5000) << "the saturation square";
+  click(300, 580);  // outside: closes it
+  std::this_thread::sleep_for(400ms);
+  click(517, 305);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_GT(shot("e2e-choice-list").count(452, 326, 100, 84, light), 100) << "three options under the control";
 }
 
 }  // namespace

@@ -17,8 +17,9 @@
 //   --busy               "/dodge" answers {"busy":true}
 //   --report-error=KIND  "/report" answers {"ok":false,"error":KIND}
 // GET /devserver/status tells tests what the service sees: {"watching": open "/watch" replies,
-// "events": data lines sent so far}. GET /devserver/dodge lists the "/dodge" bodies received so
-// far, oldest first: {"posts": [{"t": seconds since the devserver started, "body": text}]}.
+// "events": data lines sent so far, "t": seconds since the devserver started}. GET /devserver/dodge lists the "/dodge" bodies received so
+// far, oldest first: {"posts": [{"t": seconds since the devserver started, "body": text}]};
+// GET /devserver/report the same for "/report".
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -63,7 +64,8 @@ struct Service {
   Switches switches;
   std::atomic<int> watching{0};
   std::atomic<long> events{0};
-  Json dodge_posts = Json::array();  // under `mutex`
+  Json dodge_posts = Json::array();   // under `mutex`
+  Json report_posts = Json::array();  // under `mutex`
 
   Switches now() {
     std::lock_guard lock(mutex);
@@ -181,7 +183,11 @@ void register_on(httplib::Server& server, const std::shared_ptr<Service>& s, boo
     if (sw.wrong) return json_reply(res, {{"busy", 1}});
     json_reply(res, {{"busy", sw.busy}});
   });
-  server.Post("/api/plinq/report", [s](const httplib::Request&, httplib::Response& res) {
+  server.Post("/api/plinq/report", [s](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(s->mutex);
+      s->report_posts.push_back({{"t", s->clock()}, {"body", req.body}});
+    }
     if (!pass_switches(*s, res)) return;
     Switches sw = s->now();
     if (sw.wrong) return json_reply(res, {{"error", "Busy"}});
@@ -189,11 +195,15 @@ void register_on(httplib::Server& server, const std::shared_ptr<Service>& s, boo
     json_reply(res, {{"ok", true}});
   });
   server.Get("/devserver/status", [s](const httplib::Request&, httplib::Response& res) {
-    json_reply(res, {{"watching", s->watching.load()}, {"events", s->events.load()}});
+    json_reply(res, {{"watching", s->watching.load()}, {"events", s->events.load()}, {"t", s->clock()}});
   });
   server.Get("/devserver/dodge", [s](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(s->mutex);
     json_reply(res, {{"posts", s->dodge_posts}});
+  });
+  server.Get("/devserver/report", [s](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(s->mutex);
+    json_reply(res, {{"posts", s->report_posts}});
   });
   server.Post("/devserver/switch", [s](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(s->mutex);

@@ -13,6 +13,7 @@ is there, else it holds PNG bytes (the program tells the format from the bytes, 
 import argparse
 import colorsys
 import hashlib
+import json
 import math
 import multiprocessing
 import os
@@ -232,13 +233,21 @@ def named_in_sources():
     return found
 
 
+def dodge_table_names():
+    """The dodge page's icons: its tables name abilities by id alone, items by their "item_" id."""
+    with open(os.path.join(ROOT, "assets", "tables", "dodge.json"), encoding="utf-8") as fh:
+        tables = json.load(fh)
+    ids = {e["id"] for e in tables.get("escapes", []) + tables.get("spells", []) if isinstance(e.get("id"), str)}
+    return {i if i.startswith("item_") else "spell_" + i for i in ids}
+
+
 def all_pictures():
     """Image name -> (drawing function, its argument)."""
     pictures = {}
     for hero in hero_names():
         pictures["mm_" + hero] = (minimap_icon, hero)
         pictures["portrait_" + hero] = (portrait, hero)
-    for name in sorted(set(ITEMS) | {"spell_" + s for s in SPELLS} | named_in_sources()):
+    for name in sorted(set(ITEMS) | {"spell_" + s for s in SPELLS} | named_in_sources() | dodge_table_names()):
         pictures[name] = (item_icon if name.startswith("item_") else square_icon, name)
     for name in FIXED_ICONS:
         pictures[name] = (fixed_icon, name)

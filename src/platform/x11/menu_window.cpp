@@ -152,6 +152,19 @@ PixelPoint X11MenuWindow::cursor_in_client() const {
 
 std::u16string X11MenuWindow::clipboard_text() { return clipboard_.text(); }
 
+uint32_t X11MenuWindow::held_modifiers() const {
+  // GLFW's key state follows the window's own key events, as a message-ordered key state does,
+  // and it lets go of every key when the window loses the focus.
+  auto held = [&](int left, int right) {
+    return glfwGetKey(window_, left) == GLFW_PRESS || glfwGetKey(window_, right) == GLFW_PRESS;
+  };
+  uint32_t mods = 0;
+  if (held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL)) mods |= hotkey_mod::CONTROL;
+  if (held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)) mods |= hotkey_mod::SHIFT;
+  if (held(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT)) mods |= hotkey_mod::ALT;
+  return mods;
+}
+
 bool X11MenuWindow::register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) {
   return hotkeys_.register_hotkey(id, modifiers, key);
 }

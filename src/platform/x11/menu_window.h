@@ -29,6 +29,7 @@ class X11MenuWindow final : public MenuWindow {
   PixelPoint cursor_on_desktop() const override;
   PixelPoint cursor_in_client() const override;
   std::u16string clipboard_text() override;
+  uint32_t held_modifiers() const override;
   bool register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) override;
   void unregister_hotkey(int32_t id) override;
   void add_tray_icon() override;

@@ -170,6 +170,10 @@ void Tray::add() {
           ? app_indicator_new(ITEM_ID, STOCK_ICON, APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
           : app_indicator_new_with_path(ITEM_ID, ICON_NAME, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                         folder.c_str());
+  // Without a watcher the library would fall back to an old-style status icon, whose set-up
+  // reads the icon theme's search path and can crash in it; no panel means no icon here.
+  APP_INDICATOR_GET_CLASS(state_->indicator)->fallback = nullptr;
+  APP_INDICATOR_GET_CLASS(state_->indicator)->unfallback = nullptr;
   g_signal_connect(state_->indicator, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
                    G_CALLBACK(on_connection_changed), state_.get());
   app_indicator_set_title(state_->indicator, "quorbel");

@@ -171,19 +171,17 @@ TEST(MenuFrame, WindowFollowsTheDragUntilTheButtonIsUp) {
 
 TEST(MenuFrame, WheelScrolls48PixelsPerNotch) {
   MenuHarness h;
+  h.menu->switch_page(10);  // "toasts", the one page taller than the window: 35 px to scroll
+  h.frame(500ms);           // faded in: the header in its place
+  ASSERT_FLOAT_EQ(h.menu->scroll_max, 35);
+  h.menu->scroll = 30;
+  MENU_WHEEL_DELTA = 60;  // half a notch up: toward the top
   h.frame();
-  h.menu->scroll_max = 200;
-  h.menu->scroll = 100;
-  MENU_WHEEL_DELTA = 120;  // up: toward the top
-  h.frame();
-  EXPECT_FLOAT_EQ(h.menu->scroll, 52);
+  EXPECT_FLOAT_EQ(h.menu->scroll, 6);
   EXPECT_EQ(MENU_WHEEL_DELTA, 0);
-  MENU_WHEEL_DELTA = -3 * 120;
-  h.frame();
-  EXPECT_FLOAT_EQ(h.menu->scroll, 196);
   MENU_WHEEL_DELTA = -120;
   h.frame();
-  EXPECT_FLOAT_EQ(h.menu->scroll, 200) << "held at the end";
+  EXPECT_FLOAT_EQ(h.menu->scroll, 35) << "held at the end";
   MENU_WHEEL_DELTA = 10 * 120;
   h.frame();
   EXPECT_FLOAT_EQ(h.menu->scroll, 0);
