@@ -4,7 +4,7 @@ process), the frame loop's own step timings, presents per second and resident me
 under a private Xvfb against the devserver.
 
     bench/program_cost.py [--build DIR ...] [--phases idle,demo,marks50] [--seconds S]
-                          [--settle S] [--rounds N] [--memory-every S]
+                          [--settle S] [--rounds N] [--memory-every S] [--devserver PATH]
 
 Phases: "idle" (no watch code: the overlay draws nothing; the menu window shows its code dialog),
 "demo" (the devserver's demo match with its placeholder icons) and "marksN" (the demo match with N
@@ -141,7 +141,7 @@ class Phase:
     def __init__(self, build, name, display, work, args):
         self.build, self.name, self.args = build, name, args
         self.program = os.path.join(build, "src/main/quorbel-plinq")
-        devserver = os.path.join(build, "tools/devserver/quorbel-devserver")
+        devserver = args.devserver or os.path.join(build, "tools/devserver/quorbel-devserver")
         base = name.removesuffix("-hidden")
         self.hidden = base != name
         marks = int(base[5:]) if base.startswith("marks") else 0
@@ -167,12 +167,50 @@ class Phase:
         self.stderr = open(self.stderr_path, "w")
         self.proc = subprocess.Popen([self.program], env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
 
-    def measure(self):
-        pid, a = self.proc.pid, self.args
-        time.sleep(a.settle)
-        if self.hidden:
+    def loop_started(self):
+        with open(self.stderr_path) as f:
+            return any(line.startswith("frame ") for line in f)
+
+    def menu_state(self):
+        """The menu window's map state ("IsViewable", "IsUnMapped"), or None without one."""
+        out = subprocess.run(["xwininfo", "-display", self.display.name, "-name", "quorbel"],
+                             capture_output=True, text=True)
+        m = re.search(r"Map State:\s+(\w+)", out.stdout)
+        return m.group(1) if m else None
+
+    def hide_menu(self):
+        # The loading screen ignores the hot key: wait for the loop (its first frame line, in a
+        # measuring build), then press until the menu window is gone.
+        wait_for(lambda: self.loop_started() or self.proc.poll() is not None, 60, "the frame loop did not start")
+        for _ in range(5):
+            if self.menu_state() in (None, "IsUnMapped"):
+                return
             press_menu_hot_key(self.display.name)
             time.sleep(2)  # the menu fades out
+        sys.exit("program_cost: the menu window did not hide")
+
+    def stop(self):
+        for p in (self.proc, self.devserver):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+    def measure(self):
+        try:
+            return self.run()
+        finally:
+            self.stop()
+            self.stderr.close()
+
+    def run(self):
+        pid, a = self.proc.pid, self.args
+        if self.hidden and shutil.which("xwininfo"):
+            self.hide_menu()
+        time.sleep(a.settle)
         if self.proc.poll() is not None:
             sys.exit(f"program_cost: the program ended: {open(self.stderr_path).read()[-2000:]}")
         t0, k0, m0 = time.monotonic_ns(), ticks(pid), main_thread_ns(pid)
@@ -186,15 +224,9 @@ class Phase:
             samples.append(((time.monotonic_ns() - t0) / 1e9, rollup(pid)))
         t1, k1, m1 = time.monotonic_ns(), ticks(pid), main_thread_ns(pid)
         split = memory_split(pid, self.program)
-        self.proc.send_signal(signal.SIGTERM)
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        self.devserver.terminate()
-        self.devserver.wait()
-        self.stderr.close()
+        time.sleep(0.5)  # the frame lines up to t1 are written within a quarter of a second
+        self.stop()
+        self.stderr.flush()
         seconds = (t1 - t0) / 1e9
         r = {"seconds": seconds, "process %": 100 * (k1 - k0) / CLK_TCK / seconds,
              "main %": 100 * (m1 - m0) / 1e9 / seconds, "samples": samples, "split": split}
@@ -248,6 +280,7 @@ def main():
     ap.add_argument("--settle", type=float, default=5)
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--memory-every", type=float, default=5)
+    ap.add_argument("--devserver", help="one devserver for every build (default: each build's own)")
     a = ap.parse_args()
     builds = [os.path.abspath(b) for b in (a.build or [os.path.join(TOP, "build/release")])]
     for b in builds:
@@ -258,6 +291,8 @@ def main():
         sys.exit("program_cost: Xvfb is not installed")
     work = tempfile.mkdtemp(prefix="plinq-cost.")
     display = Display(work)
+    signal_handler = lambda *_: sys.exit("program_cost: stopped")
+    signal.signal(signal.SIGTERM, signal_handler)
     try:
         subprocess.run([sys.executable, os.path.join(TOP, "tools/icons/make_icons.py"), "--out",
                         os.path.join(work, "icons")], check=True, stdout=subprocess.DEVNULL)

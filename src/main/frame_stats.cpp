@@ -11,10 +11,13 @@ namespace plinq {
 
 namespace {
 
-// About a second of lines, written at once so the measuring itself costs one write a second.
+// Lines gathered and written a few times a second, so the measuring itself costs little and a
+// reader sees every frame within a quarter of a second.
 constexpr size_t BUFFER_BYTES = 8192, LINE_BYTES = 128;
+constexpr auto WRITE_EVERY = std::chrono::milliseconds(250);
 char BUFFER[BUFFER_BYTES];
 size_t USED = 0;
+FrameStats::Clock::time_point WRITTEN{};
 
 long long ns(FrameStats::Clock::duration d) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
@@ -36,10 +39,11 @@ void FrameStats::pass_end(bool presented) {
                         presented ? ns(marks_[3] - marks_[2]) : 0LL, presented ? ns(end - rendered) : 0LL,
                         presented ? 1 : 0);
   if (n > 0) USED += static_cast<size_t>(n) < LINE_BYTES ? static_cast<size_t>(n) : LINE_BYTES - 1;
-  if (USED + LINE_BYTES > BUFFER_BYTES) {
+  if (USED + LINE_BYTES > BUFFER_BYTES || end - WRITTEN >= WRITE_EVERY) {
     std::fwrite(BUFFER, 1, USED, stderr);
     std::fflush(stderr);
     USED = 0;
+    WRITTEN = end;
   }
 }
 

@@ -2,7 +2,7 @@
 // Timings of the frame loop's own steps, for measuring the program as it really runs (the GL
 // work between frames leaves the caches cold, which no benchmark of the scene alone shows).
 // Built in only with the CMake option PLINQ_FRAME_STATS; otherwise every call does nothing.
-// With it, each pass writes one line to stderr (buffered, written about once a second):
+// With it, each pass writes one line to stderr (gathered and written four times a second):
 //   frame <steady ns> <scene ns> <imgui render ns> <renderer ns> <present ns> <presented 0/1>
 // where scene is Scene::update + Scene::draw, imgui render is ImGui::Render, renderer is
 // Renderer::render and present the swap.
