@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -225,12 +226,7 @@ void Renderer::upload(const ImDrawData& data) {
       GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.TotalIdxCount * sizeof(ImDrawIdx)),
       access));
   if (idx == nullptr) fatal("glMapBufferRange (indices)");
-  for (const ImDrawList* list : data.CmdLists) {
-    std::memcpy(vtx, list->VtxBuffer.Data, list->VtxBuffer.Size * sizeof(ImDrawVert));
-    std::memcpy(idx, list->IdxBuffer.Data, list->IdxBuffer.Size * sizeof(ImDrawIdx));
-    vtx += list->VtxBuffer.Size;
-    idx += list->IdxBuffer.Size;
-  }
+  copy_draw_lists(data, vtx, idx);
   glUnmapBuffer(GL_ARRAY_BUFFER);
   glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
 }
@@ -253,6 +249,22 @@ void Renderer::set_pipeline() {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_STENCIL_TEST);
   glEnable(GL_SCISSOR_TEST);
+}
+
+std::vector<uint8_t> Renderer::read_back() {
+  surface_.make_current();
+  std::vector<uint8_t> pixels(static_cast<size_t>(width_) * height_ * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA,
+               GL_UNSIGNED_BYTE, pixels.data());
+  // GL's rows run bottom to top.
+  const size_t row = static_cast<size_t>(width_) * 4;
+  for (size_t top = 0, bottom = height_ > 0 ? height_ - 1 : 0; top < bottom; ++top, --bottom)
+    std::swap_ranges(pixels.begin() + static_cast<ptrdiff_t>(top * row),
+                     pixels.begin() + static_cast<ptrdiff_t>((top + 1) * row),
+                     pixels.begin() + static_cast<ptrdiff_t>(bottom * row));
+  return pixels;
 }
 
 void Renderer::render(ImDrawData* draw_data, const ClearColor& clear) {

@@ -1,12 +1,14 @@
 #pragma once
-// One window's renderer: draws Dear ImGui draw data into the window's GL 3.3 core context with
-// premultiplied output, serves Dear ImGui's texture requests and makes the textures the texture
-// store uploads. The owner presents the frame itself. No GL header here, so the core can hold a
-// renderer without seeing GL.
+// One window's renderer: draws Dear ImGui draw data into the window with premultiplied output,
+// serves Dear ImGui's texture requests and makes the textures the texture store uploads. The
+// owner presents the frame itself. The build has one: OpenGL 3.3 core here, Direct3D 11 on
+// Windows (renderer_d3d11.h), with the same interface and rules. No GL or Direct3D header here,
+// so the core can hold a renderer without seeing either.
 #include <imgui.h>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/renderer_core.h"
 #include "gfx/texture_device.h"
@@ -25,6 +27,13 @@ class FrameRenderer : public TextureDevice {
   // The drawing size in physical pixels; nothing happens when it is unchanged.
   virtual void resize(uint32_t width, uint32_t height) = 0;
 };
+
+}  // namespace plinq
+
+#ifdef _WIN32
+#include "gfx/renderer_d3d11.h"
+#else
+namespace plinq {
 
 class Renderer final : public FrameRenderer, private TextureRequestSink {
  public:
@@ -50,6 +59,8 @@ class Renderer final : public FrameRenderer, private TextureRequestSink {
   uint32_t height() const { return height_; }
   uint64_t vertex_capacity() const { return vertex_capacity_; }
   uint64_t index_capacity() const { return index_capacity_; }
+  // The frame drawn since the last present as RGBA8, top row first (for tests).
+  std::vector<uint8_t> read_back();
 
  private:
   ImTextureID create_request_texture(const ImTextureData& tex) override;
@@ -76,3 +87,4 @@ class Renderer final : public FrameRenderer, private TextureRequestSink {
 };
 
 }  // namespace plinq
+#endif

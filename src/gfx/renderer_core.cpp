@@ -1,6 +1,7 @@
 #include "gfx/renderer_core.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace plinq {
@@ -46,6 +47,15 @@ void serve_texture_requests(ImVector<ImTextureData*>* textures, RequestTextures&
   }
 }
 
+void copy_draw_lists(const ImDrawData& data, ImDrawVert* vertices, ImDrawIdx* indices) {
+  for (const ImDrawList* list : data.CmdLists) {
+    std::memcpy(vertices, list->VtxBuffer.Data, list->VtxBuffer.Size * sizeof(ImDrawVert));
+    std::memcpy(indices, list->IdxBuffer.Data, list->IdxBuffer.Size * sizeof(ImDrawIdx));
+    vertices += list->VtxBuffer.Size;
+    indices += list->IdxBuffer.Size;
+  }
+}
+
 DrawCall scissor_call(const ImVec4& clip, uint32_t framebuffer_height) {
   const int64_t x1 = saturate<int32_t>(clip.x), y1 = saturate<int32_t>(clip.y);
   const int64_t x2 = saturate<int32_t>(clip.z), y2 = saturate<int32_t>(clip.w);
@@ -54,6 +64,7 @@ DrawCall scissor_call(const ImVec4& clip, uint32_t framebuffer_height) {
                                                     std::numeric_limits<int32_t>::max()));
   };
   DrawCall call{};
+  call.clip = {static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x2), static_cast<int32_t>(y2)};
   call.scissor_x = fit(x1);
   call.scissor_y = fit(static_cast<int64_t>(framebuffer_height) - y2);
   call.scissor_w = fit(std::max<int64_t>(0, x2 - x1));

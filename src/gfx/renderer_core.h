@@ -38,14 +38,27 @@ using RequestTextures = std::unordered_map<int, ImTextureID>;
 void serve_texture_requests(ImVector<ImTextureData*>* textures, RequestTextures& made,
                             TextureRequestSink& gpu);
 
+// A clip rectangle in the top-left origin (Direct3D's scissor): each side truncated toward zero
+// and saturated, NaN as 0; an inverted one is empty.
+struct ScissorRect {
+  int32_t left, top, right, bottom;
+  bool operator==(const ScissorRect&) const = default;
+};
+
 struct DrawCall {
   // Scissor in GL's bottom-left origin; width and height are never negative.
   int32_t scissor_x, scissor_y, scissor_w, scissor_h;
+  // The same clip in the top-left origin.
+  ScissorRect clip;
   ImTextureID texture;
   uint32_t count;
   uint32_t first_index;  // into the frame's index buffer
   int32_t base_vertex;   // into the frame's vertex buffer
 };
+
+// Copies the vertices and indices of every list back to back in list order, as the draw calls
+// address them, into buffers of at least TotalVtxCount and TotalIdxCount elements.
+void copy_draw_lists(const ImDrawData& data, ImDrawVert* vertices, ImDrawIdx* indices);
 
 // The texture a command draws with, whether it names Dear ImGui's texture data or a plain id.
 inline ImTextureID command_texture(const ImDrawCmd& cmd) {

@@ -57,7 +57,8 @@ int main() {
   // 1. DEFAULT_BASE, from the compiled-in endpoints and their environment overrides.
   http_global_init();
   const std::string DEFAULT_BASE = service_config().default_base;
-  // 2. DPI awareness: X11 reports physical pixels already; nothing to declare.
+  // 2. DPI awareness: declared by the Windows platform as it starts (and in the program's
+  //    manifest); X11 reports physical pixels already.
 
   // 3. The overlay over the whole primary monitor, shown without taking the focus.
   std::unique_ptr<platform::Platform> system = platform::create_platform();
@@ -111,8 +112,8 @@ int main() {
                                 live_scene, ui_scale(),
                                 ImVec2(static_cast<float>(width), static_cast<float>(height)), &textures,
                                 &menu_steps});
-    // Test aid until the menu's "Настроить" row exists: PLINQ_DEBUG_CALIBRATE=1 opens the
-    // calibration screen at the first frame. Read once, here.
+    // Test aid for the end-to-end tests and the README's pictures: PLINQ_DEBUG_CALIBRATE=1 opens
+    // the calibration screen at the first frame, without going through the menu. Read once, here.
     if (const char* debug = std::getenv("PLINQ_DEBUG_CALIBRATE"); debug != nullptr && std::string(debug) == "1")
       loop.start_calibration();
     loop.run();

@@ -85,16 +85,51 @@ std::vector<platform::MonitorRect> collect_monitor(platform::Platform& platform)
 // The preview box right of a page, logical pixels.
 inline constexpr float PREVIEW_BOX_X = 612, PREVIEW_BOX_Y = 36, PREVIEW_BOX_W = 348, PREVIEW_BOX_H = 564;
 
-// A map page's preview: the minimap picture's side (fixed, or `zoomed` times the box's zoom) and
-// the point of the map, as fractions from the top-left, that lands in the box's centre.
-struct PreviewMapPage {
-  std::string_view id;
-  float zoomed;      // 0 for a fixed side
-  float fixed_side;  // logical pixels
-  float focus_x, focus_y;
+// The map pages, whose previews draw the minimap picture "map.jpg".
+extern const std::array<std::string_view, 8> PREVIEW_MAP_PAGES;
+
+// What a page's preview shows and the settings it draws with.
+struct PreviewFocus {
+  bool shows_map = false;
+  // The square minimap picture's side and its top-left corner relative to the box's, logical
+  // pixels (map pages only).
+  float map_side = 0, map_x = 0, map_y = 0;
+  // A copy of the settings given with the page's own layers kept on (as they were) and every
+  // other layer off, the minimap frame and the panels placed for the box.
+  Json settings;
+  bool clamp_panels = false;
 };
-extern const std::array<PreviewMapPage, 8> PREVIEW_MAP_PAGES;
-float preview_map_side(const PreviewMapPage& page, float box_w, float box_h);
+// Any page not in the table shows as "fog".
+PreviewFocus preview_focus(std::string_view page, const Json& settings, float box_w, float box_h);
+// The same reshaping done in place on a settings tree (made an object first) for one drawing,
+// with what it replaced kept so that undo() gives the tree back as it was.
+class PreviewFocusEdit {
+ public:
+  PreviewFocusEdit(std::string_view page, Json& root, float box_w, float box_h);
+  PreviewFocusEdit(const PreviewFocusEdit&) = delete;
+  PreviewFocusEdit& operator=(const PreviewFocusEdit&) = delete;
+  void undo();
+
+  bool shows_map = false;
+  float map_side = 0, map_x = 0, map_y = 0;
+  bool clamp_panels = false;
+
+ private:
+  struct Saved {
+    bool present = false;
+    Json value;
+  };
+  void swap_in(const char* key, Json value, Saved& saved);
+  void swap_back(const char* key, Saved& saved);
+
+  Json& root_;
+  Saved rect_, lay_;
+  std::vector<Json> layers_;  // the switches under "layers" in key order, when it is an object
+  bool layers_edited_ = false;
+  bool abil_custom_ = false;
+};
+// A number the previews' settings copy holds: a JSON float, or null when not finite.
+Json preview_number(float v);
 
 // ---- the page table
 
@@ -184,6 +219,24 @@ class AnimMap {
  private:
   TextMap<float> values_;
 };
+
+// What one frame's walk of animate_preview carries.
+struct PreviewEaseContext {
+  AnimMap& anims;  // one fade per switch, under "pv:" and its dotted path
+  Json flat;       // out: the eased switches by dotted path, the copy's "~k"
+  float k = 1;     // the share of the way a number or a colour closes this frame
+  float dt = 0;
+  bool animating = false;  // out: a number or a colour has not reached its target yet
+  size_t flat_written = 0;  // out: entries of `flat` written by the walk
+  std::string path, id;     // buffers reused through the walk
+};
+// Brings `current` (the previews' copy) one frame closer to `target` (the settings): a switch
+// fades over 0.18 s and reads true until its fade has run out, numbers and "#rrggbb" colours
+// ease by k and snap within 0.02 and 2 a channel, anything else is copied at once.
+void animate_preview(Json& current, const Json& target, std::string_view path, PreviewEaseContext& ctx);
+// One frame of it over the whole copy toward the settings root, with the copy's "~k" set to this
+// frame's fades; true while something is still easing.
+bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt);
 
 // A layer that fades in or out at a fixed rate and is drawn eased (1 - (1 - v)^3).
 struct FadeRecord {
@@ -323,6 +376,21 @@ class Menu {
   // and without repeats.
   std::vector<uint32_t> preview_map_sizes(const SettingsStore& settings) const;
 
+  // ---- page previews (preview/)
+
+  // One page's preview in the box right of the page, from the previous page's scene or the
+  // current one's, faded by `fade`; only "style.fog.max" is read from `settings`.
+  // `eased` is reshaped for the page while it draws and given back as it was.
+  void draw_preview(std::string_view page, bool previous, Json& eased, const SettingsStore& settings, float fade);
+  // The page body's preview: the settings copy eased one frame, the previous page's preview under
+  // the current one while that fades in over 0.32 s, and the cover of a switched-off layer. Pages
+  // without a preview ("dodge", "set") draw nothing and leave the copy as it is.
+  void page_preview(const SettingsStore& settings, std::string_view page, std::string_view prev_page,
+                    std::string_view layer_key, float dt);
+  // On a page switch: the current preview's scene becomes the previous one, the current starts
+  // empty.
+  void switch_preview_scenes();
+
   // ---- popups (layers.cpp)
 
   // Makes `popup` the open one; an open one starts closing. The opening click is used up.
@@ -439,10 +507,15 @@ class Menu {
   std::unique_ptr<UpdatePort> updater;
   AnimMap anims;
 
-  // The pages. The previews draw the current page's scene and, while cross-fading, the previous
-  // page's; a page switch moves the one into the other.
+  // The page previews: the current and the previous page's scenes (a page switch moves the one
+  // into the other), the eased copy of the settings they draw with (made on the first frame that
+  // shows a preview, never saved) and whether it is still easing.
   Scene preview_scene;
   Scene prev_preview_scene;
+  std::optional<Json> preview_settings;
+  bool preview_animating = false;
+
+  // The pages.
   std::vector<SettingsPage> pages = settings_pages();
   size_t page = 0;       // index into pages; 0 is "fog"
   size_t prev_page = 0;  // the page shown before the last switch

@@ -189,6 +189,10 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   const ImVec2 c(cx * scale, cy * scale);
   const float radius = r * scale;
   if (!(r > 0) || !std::isfinite(r) || !(radius > 0) || !std::isfinite(radius) || !finite(c)) return;
+  // Wholly outside the drawing area it would only be clipped away: a zoomed menu preview has
+  // marks far off its box, and their dashed rings are the dearest thing it draws.
+  const float reach = radius + 1.5f * scale;
+  if (c.x + reach < 0 || c.y + reach < 0 || c.x - reach > width * scale || c.y - reach > height * scale) return;
   add_circle_filled_64(draw_list, c, radius, scaled_alpha(fill, alpha));
   const uint32_t ring_colour = scaled_alpha(ring, alpha);
   const float thickness = 1.5f * scale;

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/lease_pool.h"
+
 namespace plinq {
 
 uint32_t next_utf8(std::string_view text, size_t& i) {
@@ -61,6 +63,12 @@ struct ShapeBuffer {
   ~ShapeBuffer() { hb_buffer_destroy(buf); }
 };
 
+// Never destroyed: detached threads may still measure while the process ends.
+LeasePool<ShapeBuffer>& shape_buffers() {
+  static LeasePool<ShapeBuffer>* const POOL = new LeasePool<ShapeBuffer>;
+  return *POOL;
+}
+
 void shape_run(Run& run, const FontSet& set, const Face* system, float size,
                std::vector<PlacedGlyph>& glyphs, float& pen) {
   if (run.cps.empty()) return;
@@ -75,8 +83,8 @@ void shape_run(Run& run, const FontSet& set, const Face* system, float size,
   } else {
     const Face* face = run.kind == Kind::Primary ? &set.primary : &set.secondary;
     const float s = size / static_cast<float>(face->upem);
-    thread_local ShapeBuffer shape;
-    hb_buffer_t* buf = shape.buf;
+    const auto shape = shape_buffers().take();
+    hb_buffer_t* buf = shape->buf;
     hb_buffer_clear_contents(buf);
     const auto n = static_cast<int>(run.cps.size());
     hb_buffer_add_codepoints(buf, run.cps.data(), n, 0, n);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/fatal.h"
+#include "base/lease_pool.h"
 
 namespace plinq {
 
@@ -19,7 +20,7 @@ namespace plinq {
 
 namespace {
 
-// FT_Library is not safe to share between threads: each thread gets its own.
+// FT_Library is not safe to share between threads: each call borrows one of its own.
 struct FtState {
   FT_Library lib = nullptr;
   FT_Stroker stroker = nullptr;
@@ -33,9 +34,10 @@ struct FtState {
   }
 };
 
-FtState& ft_state() {
-  thread_local FtState state;
-  return state;
+// Never destroyed: detached threads may still rasterise while the process ends.
+LeasePool<FtState>& ft_pool() {
+  static LeasePool<FtState>* const POOL = new LeasePool<FtState>;
+  return *POOL;
 }
 
 void check_ft(FT_Error err, const char* call) {
@@ -183,7 +185,7 @@ class GroupRaster {
     params.clip_box = {0, 0, static_cast<FT_Pos>(width_), static_cast<FT_Pos>(height_)};
     // Kept only once the whole piece has rendered: a failed attempt may have swept some rows.
     spans_.clear();
-    const FT_Error err = FT_Outline_Render(ft_state().lib, &outline, &params);
+    const FT_Error err = FT_Outline_Render(ft_pool().take()->lib, &outline, &params);
     if (err == 0) out_.insert(out_.end(), spans_.begin(), spans_.end());
     return err;
   }
@@ -301,7 +303,8 @@ std::vector<uint8_t> fill_path(const Path& path, uint32_t width, uint32_t height
 StrokedShape::StrokedShape(const Path& path, float stroke_width, float miter_limit) {
   if (!path.finite() || path.empty() || !(stroke_width > 0) || !std::isfinite(stroke_width))
     return;
-  FT_Stroker st = ft_state().stroker;
+  const auto ft = ft_pool().take();
+  FT_Stroker st = ft->stroker;
   const auto radius = static_cast<FT_Fixed>(std::lround(std::min(stroke_width, 4096.0f) * 32.0f));
   const float limit = std::isfinite(miter_limit) ? std::clamp(miter_limit, 1.0f, 1000.0f) : 1.0f;
   // MITER_FIXED is the usual miter: a bevel beyond the limit (MITER_VARIABLE would clip a long

@@ -79,7 +79,9 @@ UpdateResult<Done> install_update(const UpdateInfo& info, SharedProgress& progre
   auto file = write_installer(setup.temp_root, info.version, *bytes.value);
   if (!file.ok()) return R::failure(file.error);
   std::vector<std::string> args = {"/P", "/R", "/D=" + setup.program_folder};
-  if (!setup.launch || !setup.launch(file.value->string(), args)) {
+  // As UTF-8 on every system (a Windows user's temporary folder may hold any character).
+  const std::u8string path = file.value->u8string();
+  if (!setup.launch || !setup.launch(std::string(path.begin(), path.end()), args)) {
     remove_installer(*file.value);
     return R::failure("the installer did not start");
   }

@@ -203,17 +203,22 @@ UpdateResult<Done> verify_installer(std::string_view data, std::string_view key_
 
 // --- the installer on disk ---
 
-// A fresh private folder under `temp_root` holding the new file (created exclusively, 0700).
-// On failure nothing is left behind.
+// A fresh private folder under `temp_root` holding the new file (created exclusively, 0700 on
+// POSIX). On failure nothing is left behind.
 UpdateResult<std::filesystem::path> write_installer(const std::filesystem::path& temp_root, std::string_view version,
                                                     std::string_view bytes);
 // Removes the file and its private folder.
 void remove_installer(const std::filesystem::path& file);
-// posix_spawn by argument vector: argv[0] is the path; no shell is involved.
+// Starts the program at `path` (UTF-8) with `args` and does not wait; no shell is involved:
+// posix_spawn by argument vector, or on Windows CreateProcessW with windows_command_line.
 bool spawn_installer(const std::string& path, const std::vector<std::string>& args);
+// The command line that hands `args` to `program` as the Windows run time splits it, except a
+// last argument starting with "/D=": the installer reads everything after "/D=" as the folder,
+// so that one stays unquoted (a Windows path holds no quotes).
+std::string windows_command_line(std::string_view program, const std::vector<std::string>& args);
 // The folder that holds the running program (invalid UTF-8 replaced); empty when unknown.
 std::string running_program_folder();
-// $TMPDIR when set, else /tmp.
+// $TMPDIR when set, else /tmp; on Windows the user's temporary-files folder.
 std::filesystem::path temp_files_folder();
 
 }  // namespace plinq

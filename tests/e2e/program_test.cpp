@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/json.h"
+#include "e2e/overlay_checks.h"
 #include "e2e/x_probe.h"
 #include "e2e/xvfb.h"
 
@@ -25,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int W = 1024, H = 640;
+constexpr int W = e2e::PATTERN_W, H = e2e::PATTERN_H;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -142,19 +143,6 @@ TEST_F(ProgramTest, ASettingsPathThatCannotBeReadIsLeftAloneAndTheProgramRuns) {
   }
 }
 
-// Reads an RGB pixel of the screenshot through ImageMagick.
-std::vector<int> screenshot_pixel(const std::string& png, int x, int y) {
-  std::string txt = png + ".txt";
-  std::string cmd = "convert '" + png + "' -crop 1x1+" + std::to_string(x) + "+" +
-                    std::to_string(y) + " -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] "
-                    "%[fx:int(255*b)]' info: > '" + txt + "'";
-  if (e2e::run_command(cmd) != 0) return {};
-  std::istringstream in(e2e::read_file(txt));
-  int r = -1, g = -1, b = -1;
-  in >> r >> g >> b;
-  return {r, g, b};
-}
-
 // The test pattern on the running overlay, taken from the screen. With no compositor (as under
 // Xvfb) the transparent parts show black and the half-transparent rectangle its premultiplied
 // colour.
@@ -170,27 +158,8 @@ TEST_F(ProgramTest, TheOverlayShowsATestPatternOnTheScreen) {
 
   const std::string shot = std::string(PLINQ_SHOT_DIR) + "/e2e-overlay-pattern.png";
   ASSERT_EQ(e2e::run_command("import -window root '" + shot + "'"), 0);
-  struct Expect {
-    int x, y;
-    std::vector<int> rgb;
-    const char* what;
-  };
-  const Expect expected[] = {
-      {10, 10, {0, 0, 0}, "transparent background"},
-      {140, 90, {230, 40, 40}, "red rectangle"},
-      {360, 90, {20, 100, 30}, "half-transparent green, premultiplied"},
-      {480, 90, {60, 120, 255}, "outline's left edge"},
-      {580, 90, {0, 0, 0}, "inside the outline"},
-      {140, 260, {255, 220, 0}, "yellow disc"},
-      {360, 260, {0, 0, 0}, "inside the ring"},
-      {490, 190, {255, 0, 0}, "checker, first cell"},
-      {530, 190, {0, 0, 255}, "checker, second cell"},
-      {530, 230, {255, 0, 0}, "checker, next row"},
-      {140, 420, {200, 80, 255}, "clipped disc inside the clip"},
-      {140, 440, {0, 0, 0}, "clipped disc below the clip"},
-  };
-  for (const Expect& e : expected) {
-    std::vector<int> got = screenshot_pixel(shot, e.x, e.y);
+  for (const e2e::PatternPixel& e : e2e::pattern_pixels()) {
+    std::vector<int> got = e2e::screenshot_pixel(shot, e.x, e.y);
     ASSERT_EQ(got.size(), 3u) << "convert failed";
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], e.rgb[c], 2) << e.what << " channel " << c;
   }

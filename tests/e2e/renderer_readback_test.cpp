@@ -1,7 +1,10 @@
-// The OpenGL renderer under Xvfb (Mesa's software GL): Dear ImGui draw lists rendered and read
-// back with glReadPixels.
-#include <epoxy/gl.h>
+// The renderer of the build on a real window: OpenGL under Xvfb (Mesa's software GL), or Direct3D 11
+// under wine on the test run's X display (wined3d over the same). Dear ImGui draw lists rendered
+// and read back.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -11,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include "e2e/xvfb.h"
+#endif
 #include "gfx/renderer.h"
 #include "gfx/texture_store.h"
 #include "main/overlay_imgui.h"
@@ -26,15 +31,33 @@ using Rgba = std::array<int, 4>;
 class RendererReadback : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+#ifdef _WIN32
+    // Wine draws on the X display the test run provides.
+    if (std::getenv("DISPLAY") == nullptr) return;
+#else
     if (!e2e::start_xvfb(W, H)) return;
+#endif
     system = platform::create_platform().release();
     window = system->create_overlay_window(system->primary_monitor()).release();
     renderer = new Renderer(*window, W, H);
     imgui = create_overlay_imgui(W, H, renderer->max_texture_size());
   }
 
+  // Released in order before the process ends: a device still alive at the exit can take the
+  // driver's threads down with it (seen under wine).
+  static void TearDownTestSuite() {
+    if (imgui != nullptr) ImGui::DestroyContext(imgui);
+    delete renderer;
+    delete window;
+    delete system;
+    imgui = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    system = nullptr;
+  }
+
   void SetUp() override {
-    if (renderer == nullptr) GTEST_SKIP() << "Xvfb is not installed";
+    if (renderer == nullptr) GTEST_SKIP() << "no X display (Xvfb is not installed)";
   }
 
   // Draws one frame on the foreground list, reads the back buffer, then presents.
@@ -44,16 +67,14 @@ class RendererReadback : public ::testing::Test {
     draw(ImGui::GetForegroundDrawList());
     ImGui::Render();
     renderer->render(ImGui::GetDrawData(), ClearColor{0, 0, 0, 0});
-    pixels.assign(W * H * 4, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    pixels = renderer->read_back();
+    ASSERT_EQ(pixels.size(), size_t{W} * H * 4);
     window->present();
   }
 
   // (x, y) from the top-left, as drawn.
   Rgba at(int x, int y) const {
-    const uint8_t* p = &pixels[((H - 1 - y) * W + x) * 4];
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * W + x) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
 
@@ -226,6 +247,29 @@ TEST_F(RendererReadback, TextureStoreUploadsThroughTheRenderer) {
     }
   EXPECT_GT(white, 40) << "the text's white fill";
 }
+
+TEST_F(RendererReadback, ResizingToTheSameSizeKeepsDrawingAndAnotherSizeComesBack) {
+  renderer->resize(W, H);
+  frame([](ImDrawList* dl) { dl->AddRectFilled(ImVec2(10, 10), ImVec2(20, 20), IM_COL32_WHITE); });
+  expect_near(at(15, 15), {255, 255, 255, 255}, 0, "after a resize to the same size");
+  renderer->resize(200, 100);
+  EXPECT_EQ(renderer->width(), 200u);
+  renderer->resize(W, H);
+  frame([](ImDrawList* dl) { dl->AddRectFilled(ImVec2(300, 200), ImVec2(310, 210), IM_COL32_WHITE); });
+  expect_near(at(305, 205), {255, 255, 255, 255}, 0, "back at the full size");
+}
+
+#ifdef _WIN32
+// Wine has no DirectComposition: the window's own flip-model swap chain shows the frames, and
+// everything above was drawn through it.
+TEST_F(RendererReadback, WithoutCompositionTheWindowsOwnSwapChainStandsIn) {
+  using WineVersion = const char*(__cdecl*)();
+  auto wine = reinterpret_cast<WineVersion>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+  if (wine == nullptr) GTEST_SKIP() << "on Windows itself composition is there";
+  EXPECT_FALSE(renderer->composed());
+}
+#endif
 
 }  // namespace
 }  // namespace plinq

@@ -24,6 +24,10 @@ int note_grab_error(Display*, XErrorEvent*) {
   return 0;
 }
 
+// Windows come and go while the tree is walked (wine makes and drops helper windows): a window
+// gone in between is no error of the test.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 unsigned long find_in(Display* d, Window at, const std::string& name) {
   char* title = nullptr;
   if (XFetchName(d, at, &title) && title != nullptr) {
@@ -53,8 +57,12 @@ XProbe::~XProbe() {
 unsigned long XProbe::find_window(const std::string& name, double seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
+    auto previous = XSetErrorHandler(ignore_error);
     unsigned long w = find_in(dpy(display_), DefaultRootWindow(dpy(display_)), name);
-    if (w != 0 && mapped_state(w) == IsViewable) return w;
+    const bool viewable = w != 0 && mapped_state(w) == IsViewable;
+    XSync(dpy(display_), False);
+    XSetErrorHandler(previous);
+    if (viewable) return w;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < deadline);
   return 0;

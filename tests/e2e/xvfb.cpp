@@ -129,7 +129,7 @@ bool start_window_manager() {
 }
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& env_changes,
-            const std::string& output_file) {
+            const std::string& output_file, const std::vector<std::string>& args) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   for (const std::string& change : env_changes) {
@@ -140,14 +140,18 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& env_chan
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   int out = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) {
     ADD_FAILURE() << "open " << output_file << ": " << std::strerror(errno);
     return -1;
   }
-  pid_t pid = spawn_tied(path.c_str(), argv, envp.data(), out, false);
+  // A name without a slash is looked for on PATH.
+  pid_t pid = spawn_tied(program.c_str(), argv.data(), envp.data(), out, program.find('/') == std::string::npos);
   ::close(out);
   if (pid < 0) ADD_FAILURE() << "fork for " << program << ": " << std::strerror(errno);
   return pid;

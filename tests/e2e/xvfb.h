@@ -19,10 +19,11 @@ bool start_xvfb(int width, int height);
 // the screen; it ends with the process. False when none is installed.
 bool start_window_manager();
 
-// Starts a program with extra environment entries ("NAME=value"; "NAME=" removes NAME),
-// stdout and stderr going to `output_file`.
+// Starts a program (found on PATH when the name has no slash) with its arguments and extra
+// environment entries ("NAME=value"; "NAME=" removes NAME), stdout and stderr going to
+// `output_file`.
 pid_t spawn(const std::string& program, const std::vector<std::string>& env_changes,
-            const std::string& output_file);
+            const std::string& output_file, const std::vector<std::string>& args = {});
 
 // The raw wait status once the child ended, or none after `limit` (the child keeps running).
 std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit);

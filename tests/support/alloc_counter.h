@@ -24,10 +24,17 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace plinq::testing {
 
 // Bytes the whole process holds on the heap now (every thread): the sanitizer's own count in
-// the sanitizer build, glibc's otherwise.
+// the sanitizer build, the C library's otherwise.
 inline size_t heap_bytes_in_use() {
 #ifdef PLINQ_ALLOC_HOOKS
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+  // The C run time's heap, block by block.
+  _HEAPINFO block{};
+  size_t used = 0;
+  while (_heapwalk(&block) == _HEAPOK)
+    if (block._useflag == _USEDENTRY) used += block._size;
+  return used;
 #else
   struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;

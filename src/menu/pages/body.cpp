@@ -42,24 +42,9 @@ void Menu::page_content(SettingsStore& settings, float dt) {
   const bool is_set = p.id == PAGE_SET, is_dodge = p.id == PAGE_DODGE;
   const float s = scale;
 
-  // 1. The preview box right of the page.
-  if (!is_set && !is_dodge) {
-    // The page previews draw here: the previous page's cross-fading under the current one's,
-    // with the eased copy of the settings.
-
-    // The layer-off cover over the preview.
-    const bool off = !p.layer_key.empty() && !settings.get_bool(p.layer_key);
-    const float a = anim(NameBuf("off:", p.layer_key), off ? 1.0f : 0.0f, dt);
-    if (a > 0) {
-      const float saved = alpha;
-      alpha *= a;
-      draw_list->AddRectFilled(ImVec2(PREVIEW_BOX_X * s, PREVIEW_BOX_Y * s),
-                               ImVec2(round_half_away(MENU_WIDTH * s) - 1, round_half_away(MENU_HEIGHT * s) - 1),
-                               rgba(0x171413, alpha_byte(217)), 10 * s - 1, ImDrawFlags_RoundCornersBottomRight);
-      label(FONT_TEXT, "Выключено", 13, 0x9B928E, 1, 786, 318);
-      alpha = saved;
-    }
-  }
+  // 1. The preview box right of the page: the previous page's preview cross-fading under the
+  //    current one's, both drawn with the eased copy of the settings, and the layer-off cover.
+  page_preview(settings, p.id, pages.at(prev_page).id, p.layer_key, dt);
 
   // 2. The dodge page draws its whole body here.
   if (is_dodge) {

@@ -77,8 +77,7 @@ void Menu::nav_row(size_t index, const SettingsStore& settings, float y, float d
 
 void Menu::switch_page(size_t index) {
   prev_page = page;
-  prev_preview_scene = std::move(preview_scene);
-  preview_scene = Scene();
+  switch_preview_scenes();
   page = index;
   scroll = 0;
   page_switched_at = now();

@@ -3,31 +3,34 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
 
+#include "support/env.h"
+#include "support/temp_folder.h"
+
 using namespace plinq;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "plinq-settings-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Owner-only permissions are the POSIX form; on Windows the folder under %APPDATA% is the user's.
+#ifndef _WIN32
+void expect_mode(const fs::path& p, unsigned mode) {
+  struct stat st{};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, mode) << p;
+}
+#else
+void expect_mode(const fs::path&, unsigned) {}
+#endif
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -224,8 +227,8 @@ TEST(ParseHexColor, Table) {
 
 class SettingsFile : public ::testing::Test {
  protected:
-  TempDir dir;
-  fs::path folder() const { return dir.path() / "quorbel plinq"; }
+  plinq::testing::TempFolder dir{"plinq-settings-"};
+  fs::path folder() const { return dir.path / "quorbel plinq"; }
   fs::path file() const { return folder() / "settings.json"; }
 };
 
@@ -257,9 +260,7 @@ TEST_F(SettingsFile, SaveWritesCompactPrivateFileAndBacksUpOnce) {
   EXPECT_EQ(read(folder() / "settings.before-native.json"), R"({"code":"AAAAAA"})");
   EXPECT_EQ(read(file()), dump_json(s.root));
   EXPECT_FALSE(fs::exists(folder() / "settings.tmp"));
-  struct stat st{};
-  ASSERT_EQ(::stat(file().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  expect_mode(file(), 0600);
 
   s.set("code", "CCCCCC");
   s.save();
@@ -277,9 +278,7 @@ TEST_F(SettingsFile, SaveCreatesPrivateFolder) {
   s.set("show", false);
   s.save();
   EXPECT_FALSE(fs::exists(folder() / "settings.before-native.json")) << "no file, no backup";
-  struct stat st{};
-  ASSERT_EQ(::stat(folder().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  expect_mode(folder(), 0700);
   EXPECT_FALSE(SettingsStore::load(file()).get_bool("show"));
 }
 
@@ -362,6 +361,7 @@ TEST_F(SettingsFile, ABackupCutShortByAFullDiskLeavesNoneAndTheNextRunMakesAWhol
   EXPECT_EQ(SettingsStore::load(file()).get_str("code"), "CCCCCC");
 }
 
+#ifndef _WIN32
 namespace {
 
 // What is at a path, without following a link: enough to tell that nothing replaced it.
@@ -430,6 +430,38 @@ TEST_F(SettingsFile, APathThatCannotBeReadRunsOnDefaultsAndIsNeverSavedOver) {
       EXPECT_EQ(describe(folder() / other), "nothing") << other;
   }
 }
+#else
+// On Windows a folder and a file past the cap are the paths that are there but cannot be read.
+TEST_F(SettingsFile, APathThatCannotBeReadRunsOnDefaultsAndIsNeverSavedOver) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a file past the size cap", [](const fs::path& p) { write(p, "{}" + std::string(SETTINGS_FILE_CAP, ' ')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    c.make(file());
+    const auto kind = fs::status(file()).type();
+    const auto size = fs::is_regular_file(file()) ? fs::file_size(file()) : 0;
+    SettingsStore s = SettingsStore::load(file());
+    EXPECT_EQ(s.root, default_settings());
+    s.set("code", "ZZ99ZZ");
+    s.save();
+    EXPECT_TRUE(s.dirty_since) << "nothing was saved";
+    EXPECT_EQ(fs::status(file()).type(), kind);
+    if (fs::is_regular_file(file())) {
+      EXPECT_EQ(fs::file_size(file()), size);
+    }
+    for (const char* other : {"settings.tmp", "settings.before-native.json", "settings.bad.json"})
+      EXPECT_FALSE(fs::exists(folder() / other)) << other;
+  }
+}
+#endif
 
 TEST_F(SettingsFile, NoPathNeverSaves) {
   SettingsStore s = SettingsStore::load(std::nullopt);
@@ -439,24 +471,41 @@ TEST_F(SettingsFile, NoPathNeverSaves) {
   EXPECT_FALSE(s.backup_done);
 }
 
+#ifndef _WIN32
 TEST(SettingsPath, EnvironmentOrder) {
-  auto restore = [](const char* name, const char* old) {
-    if (old) setenv(name, old, 1); else unsetenv(name);
-  };
-  const char* a = getenv("APPDATA"); std::string sa = a ? a : "";
-  const char* x = getenv("XDG_CONFIG_HOME"); std::string sx = x ? x : "";
-  const char* h = getenv("HOME"); std::string sh = h ? h : "";
-  setenv("APPDATA", "/ad", 1);
-  setenv("XDG_CONFIG_HOME", "/xdg", 1);
-  setenv("HOME", "/home/u", 1);
+  plinq::testing::EnvGuard a("APPDATA"), x("XDG_CONFIG_HOME"), h("HOME");
+  plinq::testing::set_env("APPDATA", "/ad");
+  plinq::testing::set_env("XDG_CONFIG_HOME", "/xdg");
+  plinq::testing::set_env("HOME", "/home/u");
   EXPECT_EQ(settings_path(), fs::path("/ad/quorbel plinq/settings.json"));
-  unsetenv("APPDATA");
+  plinq::testing::unset_env("APPDATA");
   EXPECT_EQ(settings_path(), fs::path("/xdg/quorbel plinq/settings.json"));
-  setenv("XDG_CONFIG_HOME", "", 1);
+  plinq::testing::set_env("XDG_CONFIG_HOME", "");
   EXPECT_EQ(settings_path(), fs::path("/home/u/.config/quorbel plinq/settings.json"));
-  unsetenv("HOME");
+  plinq::testing::unset_env("HOME");
   EXPECT_EQ(settings_path(), std::nullopt);
-  restore("APPDATA", a ? sa.c_str() : nullptr);
-  restore("XDG_CONFIG_HOME", x ? sx.c_str() : nullptr);
-  restore("HOME", h ? sh.c_str() : nullptr);
 }
+#else
+// Only APPDATA counts, read as UTF-16: a user name in Cyrillic must survive into the path.
+TEST(SettingsPath, AppDataAloneAndInFullUnicode) {
+  plinq::testing::EnvGuard a("APPDATA"), h("HOME");
+  _wputenv_s(L"APPDATA", L"C:\\Users\\\u0418\u0432\u0430\u043d\\AppData\\Roaming");
+  EXPECT_EQ(settings_path(), fs::path(L"C:\\Users\\\u0418\u0432\u0430\u043d\\AppData\\Roaming\\quorbel plinq\\settings.json"));
+  plinq::testing::unset_env("APPDATA");
+  plinq::testing::set_env("HOME", "C:\\home");
+  EXPECT_EQ(settings_path(), std::nullopt) << "no fallback to another variable";
+}
+
+// The real writer in a folder whose name is not ASCII, replacing the file by a move.
+TEST_F(SettingsFile, WideFolderNamesSaveAndLoad) {
+  const fs::path wide = dir.path / L"\u0418\u0432\u0430\u043d" / "quorbel plinq" / "settings.json";
+  SettingsStore s = SettingsStore::load(wide);
+  s.set("code", "AAAAAA");
+  s.save();
+  s.set("code", "BBBBBB");
+  s.save();
+  EXPECT_FALSE(s.dirty_since);
+  EXPECT_EQ(SettingsStore::load(wide).get_str("code"), "BBBBBB");
+  EXPECT_FALSE(fs::exists(wide.parent_path() / "settings.tmp")) << "moved over the file";
+}
+#endif

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/env.h"
+
 using namespace plinq;
 
 TEST(ServiceConfig, NormalisesSlashes) {
@@ -25,7 +27,8 @@ TEST(ServiceConfig, RefusesPlainHttpToOtherHostsAndWrongMirrorCount) {
 }
 
 TEST(ServiceConfig, CompiledDefaultsAreValid) {
-  unsetenv("PLINQ_SERVICE_BASE");
+  plinq::testing::EnvGuard keep("PLINQ_SERVICE_BASE");
+  plinq::testing::unset_env("PLINQ_SERVICE_BASE");
   auto c = ServiceConfig::from_environment();
   EXPECT_EQ(c.default_base.rfind("https://", 0), 0u);
   EXPECT_EQ(c.default_base.substr(c.default_base.size() - 10), "/api/plinq");

@@ -130,20 +130,22 @@ TEST_F(TextureRequests, SettledTexturesAreLeftAlone) {
   EXPECT_TRUE(sink.destroyed.empty());
 }
 
-TEST(RendererScissor, ClipRectanglesBecomeBottomLeftScissors) {
+TEST(RendererScissor, ClipRectanglesBecomeScissorsInEitherOrigin) {
   constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
   constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
+  constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
   struct Case {
     ImVec4 clip;
     int32_t x, y, w, h;
+    ScissorRect top_left;  // Direct3D's form of the same rectangle
   };
   const Case cases[] = {
-      {{10, 20, 50, 60}, 10, 40, 40, 40},       // flipped to GL's origin (height 100)
-      {{10.9f, 20.9f, 50.9f, 60.9f}, 10, 40, 40, 40},  // truncated toward zero
-      {{0, 0, 100, 100}, 0, 0, 100, 100},
-      {{50, 50, 40, 40}, 50, 60, 0, 0},         // inverted: empty, never negative
-      {{NaN, NaN, 30, 30}, 0, 70, 30, 30},      // NaN as 0
-      {{-1e30f, -1e30f, 1e30f, 1e30f}, std::numeric_limits<int32_t>::min(), 100 - MAX, MAX, MAX},
+      {{10, 20, 50, 60}, 10, 40, 40, 40, {10, 20, 50, 60}},       // flipped to GL's origin (height 100)
+      {{10.9f, 20.9f, 50.9f, 60.9f}, 10, 40, 40, 40, {10, 20, 50, 60}},  // truncated toward zero
+      {{0, 0, 100, 100}, 0, 0, 100, 100, {0, 0, 100, 100}},
+      {{50, 50, 40, 40}, 50, 60, 0, 0, {50, 50, 40, 40}},         // inverted: empty, never negative
+      {{NaN, NaN, 30, 30}, 0, 70, 30, 30, {0, 0, 30, 30}},        // NaN as 0
+      {{-1e30f, -1e30f, 1e30f, 1e30f}, MIN, 100 - MAX, MAX, MAX, {MIN, MIN, MAX, MAX}},
   };
   for (const Case& c : cases) {
     DrawCall call = scissor_call(c.clip, 100);
@@ -151,6 +153,7 @@ TEST(RendererScissor, ClipRectanglesBecomeBottomLeftScissors) {
     EXPECT_EQ(call.scissor_y, c.y);
     EXPECT_EQ(call.scissor_w, c.w);
     EXPECT_EQ(call.scissor_h, c.h);
+    EXPECT_EQ(call.clip, c.top_left);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "unit/gfx/renderer_fake.h"
 #include "unit/menu/menu_harness.h"
@@ -36,11 +37,15 @@ struct LoadingTest : ::testing::Test {
   LoadingParts parts() {
     return LoadingParts{h.platform, *h.menu, overlay_store, h.settings, h.main_ctx, [this] {
                           h.clock += 1ms;
+                          // The workers' failed fetches take real time (more of it under wine):
+                          // the 20 s of the loop's clock must not run out before they end.
+                          if (++passes % 10 == 0) std::this_thread::sleep_for(1ms);
                           return h.clock;
                         }};
   }
   MenuHarness h;
   TextureStore overlay_store{testing::offline_icon_source()};
+  int passes = 0;
 };
 
 TEST_F(LoadingTest, RunsUntilThePicturesAreInThenMakesTheMapSizes) {

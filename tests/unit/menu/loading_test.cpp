@@ -129,7 +129,6 @@ TEST(PreviewMapSizes, SortedDistinctSizesAtTheMenusScale) {
   auto sizes = big.menu->preview_map_sizes(big.settings);
   EXPECT_EQ(sizes.size(), 6u);
   EXPECT_NE(std::find(sizes.begin(), sizes.end(), 1368u), sizes.end()) << "fog: round(1094 x 1.25)";
-  EXPECT_EQ(preview_map_side(PREVIEW_MAP_PAGES[0], NAN, 564), 1094) << "a NaN side gives way";
 }
 
 }  // namespace

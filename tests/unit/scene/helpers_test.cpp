@@ -222,6 +222,24 @@ TEST(AreaCircle, SolidRingsAndBounds) {
   EXPECT_TRUE(untextured_shapes(*off.draw_list).empty());
 }
 
+TEST(AreaCircle, WhollyOutsideTheAreaDrawsNothing) {
+  // The 1920 x 1080 area at scale 1.25: a circle of radius 10 (ring 1.875 px wide at that scale)
+  // just beyond each edge is left out; one reaching over an edge is drawn whole.
+  struct Case {
+    float cx, cy;
+    bool drawn;
+  };
+  const Case cases[] = {{-12, 500, false}, {-11, 500, true}, {1932, 500, false}, {1931, 500, true},
+                        {900, -12, false}, {900, 1092, false}, {900, 1091, true}, {-12, -12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cx << ", " << c.cy);
+    SceneHarness h(1920, 1080, 1.25f);
+    DrawCtx ctx = h.frame();
+    ctx.area_circle(c.cx, c.cy, 10, 0x20FFFFFF, 0xFFFFFFFF, ring_dashed(4, 3));
+    EXPECT_EQ(untextured_shapes(*ctx.draw_list).empty(), !c.drawn);
+  }
+}
+
 TEST(AreaCircle, SolidCircleIsDearImGuisOwn) {
   // The disc and ring come from a table of directions; they must match AddCircleFilled and
   // AddCircle with 64 segments vertex for vertex.

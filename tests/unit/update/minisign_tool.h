@@ -1,12 +1,20 @@
 #pragma once
 // Keys and signatures made by the real minisign tool, at test time, in a private temporary
 // folder that is removed afterwards. No secret key outlives the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+
+#include "base/wide.h"
+#include "update/update.h"
+#else
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +24,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_folder.h"
+
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace plinq::testing {
 
@@ -49,6 +61,7 @@ inline std::vector<unsigned char> from_base64(std::string_view text) {
   return out;
 }
 
+#ifndef _WIN32
 // Runs a program by argument vector with its output silenced; its exit status.
 inline int run_program(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -68,25 +81,40 @@ inline int run_program(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct TempFolder {
-  std::filesystem::path path;
-  TempFolder() {
-    std::string t = (std::filesystem::temp_directory_path() / "plinq-test-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path = t;
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  // The names in the folder, sorted.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(path))
-      names.push_back(std::filesystem::relative(e.path(), path).string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
+inline std::filesystem::path tool_folder_parent() { return std::filesystem::temp_directory_path(); }
+inline std::string tool_path(const std::filesystem::path& p) { return p.string(); }
+#else
+// Under wine the tool is the Linux one, reached through drive Z: (the Unix root), and started
+// as a Unix process, for which wine gives no handle to wait on: a shell runs it and leaves its
+// exit status in a file once it is done.
+inline std::filesystem::path tool_folder_parent() { return "Z:\\tmp"; }
+
+inline std::string tool_path(const std::filesystem::path& p) {
+  std::string text = p.generic_string();
+  return text.size() >= 2 && (text[0] == 'Z' || text[0] == 'z') && text[1] == ':' ? text.substr(2) : text;
+}
+
+inline int run_program(const std::vector<std::string>& args, const std::filesystem::path& status) {
+  std::vector<std::string> shell = {
+      "-c", "status=$1; shift; PATH=/usr/local/bin:/usr/bin:/bin; \"$@\" </dev/null >/dev/null 2>&1; "
+            "echo $? >\"$status.tmp\" && mv \"$status.tmp\" \"$status\"",
+      "sh", tool_path(status)};
+  shell.insert(shell.end(), args.begin(), args.end());
+  std::wstring line = widen(windows_command_line("Z:\\bin\\sh", shell));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return -1;
+  if (process.hThread != nullptr) CloseHandle(process.hThread);
+  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+  for (int i = 0; i < 3000 && !std::filesystem::exists(status); ++i) Sleep(10);
+  std::ifstream in(status);
+  int code = -1;
+  in >> code;
+  return code;
+}
+#endif
 
 class MinisignTool {
  public:
@@ -99,7 +127,7 @@ class MinisignTool {
   Key make_key(const std::string& name) {
     std::filesystem::path pub = folder_.path / (name + ".pub");
     std::filesystem::path sec = folder_.path / (name + ".key");
-    EXPECT_EQ(run_program({"minisign", "-G", "-W", "-p", pub.string(), "-s", sec.string()}), 0) << "minisign -G";
+    EXPECT_EQ(run({"minisign", "-G", "-W", "-p", tool_path(pub), "-s", tool_path(sec)}), 0) << "minisign -G";
     Key key{read_file(pub), "", sec};
     key.public_base64 = to_base64(key.public_text);
     return key;
@@ -109,17 +137,25 @@ class MinisignTool {
   std::string sign(const Key& key, std::string_view data, bool legacy) {
     std::filesystem::path file = folder_.path / ("data" + std::to_string(counter_++));
     write_file(file, data);
-    std::vector<std::string> args = {"minisign", "-S", "-s", key.secret.string(), "-m", file.string(),
-                                     "-x", file.string() + ".minisig"};
+    std::vector<std::string> args = {"minisign", "-S", "-s", tool_path(key.secret), "-m", tool_path(file),
+                                     "-x", tool_path(file) + ".minisig"};
     if (legacy) args.push_back("-l");
-    EXPECT_EQ(run_program(args), 0) << "minisign -S";
+    EXPECT_EQ(run(args), 0) << "minisign -S";
     return read_file(file.string() + ".minisig");
   }
 
   const std::filesystem::path& folder() const { return folder_.path; }
 
  private:
-  TempFolder folder_;
+  int run(const std::vector<std::string>& args) {
+#ifdef _WIN32
+    return run_program(args, folder_.path / ("status" + std::to_string(counter_++)));
+#else
+    return run_program(args);
+#endif
+  }
+
+  TempFolder folder_{"plinq-test-", tool_folder_parent()};
   int counter_ = 0;
 };
 

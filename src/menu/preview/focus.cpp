@@ -1,0 +1,156 @@
+// What each page's preview shows: the part of the minimap picture a map page zooms onto, or the
+// panels of a screen page, and the settings copy reshaped so only that page's layers draw there.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "menu/menu.h"
+
+namespace plinq {
+
+namespace {
+
+struct LayPlace {
+  std::string_view key;  // empty: unused slot
+  int x, y;
+  double s;
+};
+
+struct FocusRow {
+  std::string_view id;
+  bool map;
+  float zoomed;      // the side is this times the box's zoom; 0 for a fixed side
+  float fixed_side;  // logical pixels
+  float fx, fy;      // the map point, as fractions from the top-left, put in the box's centre
+  std::array<std::string_view, 3> kept;  // the layers left on; empty slots unused
+  std::array<LayPlace, 3> lay;
+  bool clamp;
+};
+
+// The first row also stands for every page not listed.
+constexpr std::array<FocusRow, 12> PREVIEW_FOCUS = {{
+    {"fog", true, 640, 0, 0.52f, 0.40f, {"fog"}, {}, false},
+    {"tp", true, 0, 1040, 0.46f, 0.41f, {"tp"}, {}, false},
+    {"charge", true, 440, 0, 0.55f, 0.42f, {"charge"}, {}, false},
+    {"wards", true, 0, 1040, 0.48f, 0.43f, {"wards", "wardr"}, {}, false},
+    {"smoke", true, 800, 0, 0.46f, 0.40f, {"smoke"}, {}, false},
+    {"scan", true, 900, 0, 0.70f, 0.40f, {"scan"}, {}, false},
+    {"lotus", true, 0, 1200, 0.20f, 0.28f, {"lotus"}, {}, false},
+    {"wis", true, 0, 1200, 0.20f, 0.46f, {"wis"}, {}, false},
+    {"timers", false, 0, 0, 0, 0, {"timers"}, {{{"T", 0, 0, 1.5625}}}, false},
+    {"enemy", false, 0, 0, 0, 0, {"enemy"}, {{{"E", 0, 0, 2}}}, false},
+    {"toasts", false, 0, 0, 0, 0, {"toasts"}, {{{"N", 0, 33, 1.25}}}, false},
+    {"look", false, 0, 0, 0, 0, {"timers", "toasts", "enemy"},
+     {{{"T", 14, 16, 1}, {"N", 14, 76, 1}, {"E", 122, 190, 1.25}}}, true},
+}};
+
+const FocusRow& focus_row(std::string_view page) {
+  for (const FocusRow& row : PREVIEW_FOCUS)
+    if (row.id == page) return row;
+  return PREVIEW_FOCUS[0];
+}
+
+float focus_side(const FocusRow& row, float w, float h) {
+  if (row.zoomed <= 0) return row.fixed_side;
+  const float z = std::fmax(w / 406, h / 330);  // a NaN side gives way to the other
+  return round_half_away(row.zoomed * z);
+}
+
+Json lay_json(const FocusRow& row) {
+  Json lay = Json::object();
+  for (const LayPlace& p : row.lay) {
+    if (p.key.empty()) continue;
+    // Whole scales stay integers, as the calibration writes them.
+    Json s = p.s == std::floor(p.s) ? Json(static_cast<int64_t>(p.s)) : Json(p.s);
+    lay[std::string(p.key)] = {{"x", p.x}, {"y", p.y}, {"s", std::move(s)}};
+  }
+  return lay;
+}
+
+bool kept(const FocusRow& row, std::string_view layer) {
+  return !layer.empty() && std::find(row.kept.begin(), row.kept.end(), layer) != row.kept.end();
+}
+
+}  // namespace
+
+const std::array<std::string_view, 8> PREVIEW_MAP_PAGES = {"fog",  "tp",    "charge", "smoke",
+                                                           "scan", "wards", "lotus",  "wis"};
+
+PreviewFocusEdit::PreviewFocusEdit(std::string_view page, Json& root, float w, float h) : root_(root) {
+  const FocusRow& row = focus_row(page);
+  Json rect;
+  if (row.map) {
+    const float side = focus_side(row, w, h);
+    shows_map = true;
+    map_side = side;
+    map_x = round_half_away(w * 0.5f - side * row.fx);
+    map_y = round_half_away(h * 0.5f - side * row.fy);
+    rect = {{"x", preview_number(map_x)}, {"y", preview_number(map_y)}, {"w", preview_number(side)},
+            {"h", preview_number(side)}};
+  } else {
+    // A minimap frame as wide as the box lying just below it: the panels sit at its top.
+    rect = {{"x", 0}, {"y", preview_number(h)}, {"w", preview_number(w)}, {"h", preview_number(w)}};
+    clamp_panels = row.clamp;
+  }
+  if (!root_.is_object()) root_ = Json::object();
+  swap_in("rect", std::move(rect), rect_);
+  swap_in("lay", lay_json(row), lay_);
+
+  if (auto layers = root_.find("layers"); layers != root_.end() && layers->is_object()) {
+    layers_edited_ = true;
+    layers_.reserve(layers->size());
+    for (auto& [key, on] : layers->items()) {
+      const bool keep = kept(row, key);
+      const bool shown = keep && (!on.is_boolean() || on.get<bool>());
+      layers_.push_back(std::exchange(on, shown));
+    }
+  }
+  if (auto enemy = root_.find("enemy"); enemy != root_.end() && enemy->is_object()) {
+    // The preview has no chosen abilities to show, so a choice shows the ultimates.
+    auto abil = enemy->find("abil");
+    if (abil != enemy->end() && abil->is_string() && *abil == "custom") {
+      *abil = "ult";
+      abil_custom_ = true;
+    }
+  }
+}
+
+void PreviewFocusEdit::swap_in(const char* key, Json value, Saved& saved) {
+  auto it = root_.find(key);
+  saved.present = it != root_.end();
+  if (saved.present) saved.value = std::exchange(*it, std::move(value));
+  else root_.emplace(key, std::move(value));
+}
+
+void PreviewFocusEdit::swap_back(const char* key, Saved& saved) {
+  if (saved.present) root_[key] = std::move(saved.value);
+  else root_.erase(key);
+}
+
+void PreviewFocusEdit::undo() {
+  swap_back("rect", rect_);
+  swap_back("lay", lay_);
+  if (layers_edited_) {
+    size_t i = 0;
+    for (auto& [key, on] : root_["layers"].items()) on = std::move(layers_[i++]);
+  }
+  if (abil_custom_) root_["enemy"]["abil"] = "custom";
+}
+
+PreviewFocus preview_focus(std::string_view page, const Json& settings, float w, float h) {
+  Json copy = settings;
+  PreviewFocusEdit edit(page, copy, w, h);
+  return {edit.shows_map, edit.map_side, edit.map_x, edit.map_y, std::move(copy), edit.clamp_panels};
+}
+
+std::vector<uint32_t> Menu::preview_map_sizes(const SettingsStore&) const {
+  // The sides depend on the box alone, so no settings copy is made for them.
+  std::vector<uint32_t> sizes;
+  for (std::string_view page : PREVIEW_MAP_PAGES)
+    sizes.push_back(whole_pixels(focus_side(focus_row(page), PREVIEW_BOX_W, PREVIEW_BOX_H) * scale));
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  return sizes;
+}
+
+}  // namespace plinq
