@@ -22,8 +22,9 @@ struct EnemyRow {
   size_t abilities = 0;  // how many cells `enemy_abilities` gives it
 };
 
-// The enemy rows, borrowed from the snapshot. A team fits inline; only a snapshot listing far
-// more heroes than a match has spills into the heap.
+// The enemy rows, borrowed from the snapshot. A team fits inline; the rows of a snapshot listing
+// far more heroes than a match has go to a list the thread keeps between frames, so even those
+// allocate only while it first grows.
 class EnemyRows {
  public:
   void push_back(EnemyRow r) {
@@ -31,33 +32,35 @@ class EnemyRows {
       inline_[count_++] = r;
       return;
     }
-    if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
-    more_.push_back(r);
+    std::vector<EnemyRow>& more = spill();
+    if (count_ == inline_.size()) more.assign(inline_.begin(), inline_.end());
+    more.push_back(r);
     ++count_;
   }
-  EnemyRow* begin() { return more_.empty() ? inline_.data() : more_.data(); }
+  EnemyRow* begin() { return count_ > inline_.size() ? spill().data() : inline_.data(); }
   EnemyRow* end() { return begin() + count_; }
   size_t size() const { return count_; }
 
-  // Ascending "sl"; equal slots keep their order in "h".
+  // Ascending "sl"; equal slots keep their order in "h". Insertion sort: stable, and unlike
+  // std::stable_sort it needs no buffer (the rows come mostly in slot order).
   void sort_by_slot() {
-    if (!more_.empty()) {
-      std::stable_sort(more_.begin(), more_.end(), [](const EnemyRow& a, const EnemyRow& b) { return a.slot < b.slot; });
-      return;
-    }
-    // Insertion sort: stable, and unlike std::stable_sort it needs no buffer.
+    EnemyRow* rows = begin();
     for (size_t i = 1; i < count_; ++i) {
-      EnemyRow r = inline_[i];
+      EnemyRow r = rows[i];
       size_t j = i;
-      for (; j > 0 && inline_[j - 1].slot > r.slot; --j) inline_[j] = inline_[j - 1];
-      inline_[j] = r;
+      for (; j > 0 && rows[j - 1].slot > r.slot; --j) rows[j] = rows[j - 1];
+      rows[j] = r;
     }
   }
 
  private:
+  static std::vector<EnemyRow>& spill() {
+    thread_local std::vector<EnemyRow> rows;
+    return rows;
+  }
+
   std::array<EnemyRow, 16> inline_{};
   size_t count_ = 0;
-  std::vector<EnemyRow> more_;
 };
 
 bool is_picked_ability(const Json& pick, const SceneAbility& ability) {

@@ -1,6 +1,7 @@
 // Hero names, the small lookups every card and layer shares, and the charge filter.
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -161,9 +162,10 @@ void NameRefs::insert(std::string_view name) {
   if (++count_ * 2 > slots().size()) grow();
 }
 
+// A table that grew is kept, emptied: the record reads every snapshot into the same sets.
 void NameRefs::clear() {
   inline_ = {};
-  heap_.clear();
+  std::fill(heap_.begin(), heap_.end(), std::string_view());
   count_ = 0;
 }
 

@@ -100,6 +100,16 @@ TEST(TeamNames, ManyAndRepeatedNamesAreKeptOnce) {
   EXPECT_TRUE(refs.contains(""));
   EXPECT_FALSE(refs.contains("npc_dota_hero_600"));
   EXPECT_FALSE(NameRefs().contains(""));
+
+  // Emptied, the grown table keeps none of the names it held.
+  refs.clear();
+  EXPECT_EQ(refs.size(), 0u);
+  EXPECT_FALSE(refs.contains(names[0]));
+  EXPECT_FALSE(refs.contains(""));
+  refs.insert(names[5]);
+  EXPECT_EQ(refs.size(), 1u);
+  EXPECT_TRUE(refs.contains(names[5]));
+  EXPECT_FALSE(refs.contains(names[6]));
 }
 
 TEST(CardIds, ShortestDecimalWithoutExponent) {
