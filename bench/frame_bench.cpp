@@ -117,9 +117,11 @@ void BM_DemoFrame(benchmark::State& state) {
     }
     return std::chrono::duration<double>(end - start).count();
   };
-  // Two minutes of play first, longer than the demo's longest cycle (90 s of fog ages): the
-  // caches of texts and textures then hold everything the match shows, as in a long run.
-  for (int i = 0; i < 120 * 60; ++i) run_frame(false);
+  // Ten minutes of play first: past the demo's longest cycle (90 s of fog ages), and long enough
+  // for the game clock's digits to have stood at each of their places, whose coverage the text
+  // engine keeps (after two minutes a new one still comes about once a second). The caches of
+  // texts and textures then hold everything the match shows, as in a long run.
+  for (int i = 0; i < 600 * 60; ++i) run_frame(false);
   for (auto _ : state) state.SetIterationTime(run_frame(true));
 
   state.counters["median_us"] = percentile(frame_us, 50);
