@@ -192,8 +192,13 @@ TEST(TextureStore, TextsNotDrawnLatelyGoAndNewOnesReuseTheirRoom) {
       const std::string text = clock_text(s % 90);
       for (int frame = 0; frame < 60; ++frame) {
         store.trim_caches();
-        allocations += plinq::testing::AllocationCounter::count(
-            [&] { store.text_texture(device, FONT_SEMIBOLD, text, 9, 0xFFFFFF, true, 217, 1, 1); });
+        const auto make = [&] { store.text_texture(device, FONT_SEMIBOLD, text, 9, 0xFFFFFF, true, 217, 1, 1); };
+        // count runs nothing where allocations are not counted
+        if (plinq::testing::AllocationCounter::available()) {
+          allocations += plinq::testing::AllocationCounter::count(make);
+        } else {
+          make();
+        }
         store.text_texture(device, FONT_SEMIBOLD, "Рошан ≤1:05 — kept", 12, 0xFFFFFF, false, 0, 0, 1);
       }
     }

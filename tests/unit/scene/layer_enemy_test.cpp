@@ -139,9 +139,11 @@ TEST(EnemiesPanel, ManyRowsInSlotOrderAllocateNothingOnceSeen) {
   t.draw(snap);
   DrawCtx ctx = t.h.frame();
   const LayerFrame f = scene_frame(t.h.settings, t.h.height, 1000);
-  const long allocations = AllocationCounter::count([&] { Scene::draw_enemies(ctx, snap, f); });
+  const auto draw = [&] { Scene::draw_enemies(ctx, snap, f); };
   if (AllocationCounter::available()) {
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(AllocationCounter::count(draw), 0);
+  } else {
+    draw();  // count runs nothing where allocations are not counted
   }
   float last_y = -1;
   for (int slot = 0; slot < ROWS / 2; ++slot) {
