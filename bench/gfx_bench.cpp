@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bench_frame.h"
 #include "gfx/image.h"
 #include "gfx/shapes.h"
 #include "gfx/texture_store.h"
@@ -14,51 +15,42 @@ using namespace plinq;
 
 namespace {
 
-class NullDevice : public TextureDevice {
- public:
-  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return ++next_; }
-  void release_texture(ImTextureID) override {}
-  void mark_linear(ImTextureID) override {}
-  uint32_t max_texture_size() const override { return 16384; }
+// The built-in coin in a store, with the device its textures live on. One record for both, so
+// the store (declared last) releases its textures at exit while the device still exists.
+struct CoinStore {
+  bench::NullDevice device;
+  TextureStore store{IconSource{"http://127.0.0.1:9/assets/"}};
 
- private:
-  ImTextureID next_ = 0;
-};
-
-// A store holding the built-in coin; nothing else is ever fetched.
-TextureStore& coin_store() {
-  static TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
-  static bool ready = [] {
+  CoinStore() {
     store.request("g_coin");
     while (store.pending() > 0) {
       store.poll();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
-  }();
-  (void)ready;
-  return store;
+  }
+};
+
+CoinStore& coin_store() {
+  static CoinStore coin;
+  return coin;
 }
 
 void BM_TextureHit(benchmark::State& state) {
-  NullDevice device;
-  TextureStore& store = coin_store();
+  auto& [device, store] = coin_store();
   store.texture(device, "g_coin#gray", 24, 24, false);
   for (auto _ : state) benchmark::DoNotOptimize(store.texture(device, "g_coin#gray", 24, 24, false));
 }
 BENCHMARK(BM_TextureHit);
 
 void BM_TextureLinearHit(benchmark::State& state) {
-  NullDevice device;
-  TextureStore& store = coin_store();
+  auto& [device, store] = coin_store();
   store.texture_linear(device, "g_coin", 37.4f, 37.4f);
   for (auto _ : state) benchmark::DoNotOptimize(store.texture_linear(device, "g_coin", 37.4f, 37.4f));
 }
 BENCHMARK(BM_TextureLinearHit);
 
 void BM_TextTextureHit(benchmark::State& state) {
-  NullDevice device;
-  TextureStore& store = coin_store();
+  auto& [device, store] = coin_store();
   const char* text = "Рошан через 1:30";
   store.text_texture(device, FONT_SEMIBOLD, text, 13, 0xFFFFFF, true, 217, 0, 1);
   for (auto _ : state)
@@ -67,8 +59,7 @@ void BM_TextTextureHit(benchmark::State& state) {
 BENCHMARK(BM_TextTextureHit);
 
 void BM_RoundRectHit(benchmark::State& state) {
-  NullDevice device;
-  TextureStore& store = coin_store();
+  auto& [device, store] = coin_store();
   store.round_rect_texture(device, 180, 32, 6, 0xEB101114, 0x1FFFFFFF);
   for (auto _ : state)
     benchmark::DoNotOptimize(store.round_rect_texture(device, 180, 32, 6, 0xEB101114, 0x1FFFFFFF));

@@ -110,7 +110,8 @@ void BM_SceneDrawBusy(benchmark::State& state) {
 BENCHMARK(BM_SceneDrawBusy);
 
 // The live overlay's share of frames as the frame loop runs them: the texture store's poll,
-// Scene::update when a new snapshot has come (every `range(0)`-th frame) and Scene::draw.
+// Scene::update and the layers' reading when a new snapshot has come (every `range(0)`-th frame)
+// and Scene::draw. The same with cold caches and Dear ImGui's render is in frame_bench.
 // Snapshots come from `next` (given the scene time) outside the timed part, as the stream thread
 // builds them; caches are warm from `warm_frames` frames first.
 void live_frames(benchmark::State& state, TextureStore& store, const SettingsStore& settings,
@@ -119,6 +120,9 @@ void live_frames(benchmark::State& state, TextureStore& store, const SettingsSto
   BenchFrame frame;
   NullDevice device;
   Scene scene;
+  SceneRecord record;  // read once per new snapshot, as the live overlay does
+  SceneSettings read_settings;  // and the settings once per change (they do not change here)
+  read_settings.read(settings);
   double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
   scene.clock = [&clock] { return clock; };
   Json snap;
@@ -131,10 +135,14 @@ void live_frames(benchmark::State& state, TextureStore& store, const SettingsSto
     const uint64_t before = bench::heap_allocations();
     const auto start = std::chrono::steady_clock::now();
     store.poll();
-    if (fresh) scene.update(snap, settings, clock + 0.25);
+    store.trim_caches();
+    if (fresh) {
+      record.read(snap);
+      scene.update(snap, settings, clock + 0.25);
+    }
     ImDrawList& list = frame.begin();
     DrawCtx ctx{.draw_list = &list, .textures = store, .renderer = device, .scene = scene,
-                .settings = settings, .scale = 1, .width = 1920, .height = 1080};
+                .settings = settings, .scale = 1, .width = 1920, .height = 1080, .record = &record, .read_settings = &read_settings};
     const uint64_t before_draw = bench::heap_allocations();
     Scene::draw(ctx, snap, clock + 0.25, 1.0f);
     const auto end = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "text/text.h"
 
@@ -55,5 +56,19 @@ void BM_RenderText20Scaled(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderText20Scaled);
+
+// The texts of a countdown as it runs: "1:29", "1:28" ... "0:00", each new to the text cache
+// once a second. The glyphs recur; the texts do not.
+void BM_RenderCountdown(benchmark::State& state) {
+  char buf[8];
+  int left = 0;
+  for (auto _ : state) {
+    left = left == 0 ? 89 : left - 1;
+    std::snprintf(buf, sizeof buf, "%d:%02d", left / 60, left % 60);
+    TextBitmap b = render_text(FONT_SEMIBOLD, buf, 9, 0xFFFFFF, true, 217, 1, 1);
+    benchmark::DoNotOptimize(b.pixels.data());
+  }
+}
+BENCHMARK(BM_RenderCountdown);
 
 }  // namespace

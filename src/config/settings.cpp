@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include <atomic>
+
 namespace plinq {
 namespace fs = std::filesystem;
 
@@ -64,6 +66,11 @@ void merge_json(Json& base, const Json& overlay) {
     return;
   }
   base = overlay;
+}
+
+uint64_t next_settings_version() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 SettingsStore SettingsStore::load() { return load(settings_path()); }
@@ -139,6 +146,7 @@ void SettingsStore::set(std::string_view path, Json value) {
   Json* at = &root;
   for_each_piece(path, [&](std::string_view piece) { at = &step_create(*at, piece); });
   *at = std::move(value);
+  version_ = next_settings_version();
   dirty_since = Clock::now();
 }
 
@@ -153,6 +161,7 @@ void SettingsStore::reset_section(std::string_view id) {
       step_create(style, id) = std::move(*it);
     }
   }
+  version_ = next_settings_version();
   dirty_since = Clock::now();
 }
 

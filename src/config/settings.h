@@ -41,6 +41,9 @@ struct SettingsFiles {
   static const SettingsFiles& system();
 };
 
+// A new value for SettingsStore::version, never given before in this process.
+uint64_t next_settings_version();
+
 class SettingsStore {
  public:
   using Clock = std::chrono::steady_clock;
@@ -68,6 +71,10 @@ class SettingsStore {
 
   void set(std::string_view path, Json value);
   void reset_section(std::string_view id);
+  // Changes with every change made through set and reset_section, and differs between stores
+  // made apart, so readers can keep what they read until it changes (a change written into
+  // `root` directly does not count).
+  uint64_t version() const { return version_; }
   void save();
   void save(const SettingsFiles& files);
 
@@ -75,6 +82,7 @@ class SettingsStore {
 
  private:
   std::optional<std::filesystem::path> file_;
+  uint64_t version_ = next_settings_version();
   // The file existed but was not a JSON object: it is kept aside before the first save.
   bool rejected_file_ = false;
   // The file is there but could not be read: this run never writes over it.

@@ -149,6 +149,23 @@ Json demo_snapshot(double t) {
   return s;
 }
 
+Json marked_demo_snapshot(double t, int marks) {
+  // Heroes the demo match does not have, so the marks share no countdown with its heroes.
+  constexpr std::array<std::string_view, 16> NAMES = {
+      "abaddon", "alchemist", "bane", "batrider", "beastmaster", "bloodseeker", "brewmaster", "bristleback",
+      "chen", "clinkz", "dazzle", "enigma", "huskar", "jakiro", "kunkka", "lich"};
+  Json s = demo_snapshot(t);
+  for (int i = 0; i < marks; ++i) {
+    const std::string_view name = NAMES[static_cast<size_t>(i) % NAMES.size()];
+    // Spread over the map by two large primes; the wards mirror the marks across the diagonal.
+    const double x = -8000 + (i * 7919 % 16000), y = -8000 + (i * 104729 % 16000);
+    s["h"].push_back({{"n", std::string(HERO_PREFIX) + std::string(name)}, {"tm", 3}, {"sl", 10 + i}, {"a", 1},
+                      {"v", 0}, {"x", x}, {"y", y}, {"s", num(t - sample_mod(t + i, 90))}});
+    s["wards"].push_back({{"k", i % 2 ? "obs" : "sen"}, {"x", y}, {"y", x}});
+  }
+  return s;
+}
+
 Json preview_snapshot(std::string_view page, double t, double fog_max) {
   Json s = base_snapshot(t);
   s["h"] = heroes(PREVIEW_HEROES, t, SampleVariant::Preview, fog_max);

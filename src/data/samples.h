@@ -38,6 +38,10 @@ Json demo_hero_json(const SampleHero& hero, int slot, double t, SampleVariant va
 Json demo_ability_json(std::string_view id, int index, int slot, double t, SampleVariant variant);
 
 Json demo_snapshot(double t);
+// The demo match with `marks` more hidden enemy heroes (sixteen other heroes' names in turn, each
+// seen a different number of seconds ago) and as many more wards, spread over the map: the load
+// a busier match (or a hostile service) puts on the drawing, for measuring how its cost grows.
+Json marked_demo_snapshot(double t, int marks);
 Json preview_snapshot(std::string_view page, double t, double fog_max);
 
 }  // namespace plinq

@@ -24,16 +24,24 @@ std::optional<std::string> fetch_body(HttpClient& client, const std::string& url
   return std::nullopt;
 }
 
-std::optional<RgbaImage> load_picture(HttpClient& client, std::string_view name, const IconSource& source) {
+// The picture's file bytes: the built-in coin's, or the asset server's.
+std::optional<std::string> picture_bytes(HttpClient& client, std::string_view name, const IconSource& source) {
   if (name == COIN_NAME) {
     auto png = coin_png();
-    return decode_image({reinterpret_cast<const char*>(png.data()), png.size()});
+    return std::string(reinterpret_cast<const char*>(png.data()), png.size());
   }
   auto url = asset_url(source.asset_base, name);
   if (!url) return std::nullopt;
-  auto body = fetch_body(client, *url, source);
-  if (!body) return std::nullopt;
-  return decode_image(*body, image_max_side(name));
+  return fetch_body(client, *url, source);
+}
+
+void load_picture(HttpClient& client, std::string_view name, const IconSource& source, LoadedImage& reply) {
+  auto bytes = picture_bytes(client, name, source);
+  if (!bytes) return;
+  auto img = decode_image(*bytes, image_max_side(name));
+  if (!img) return;
+  reply.image = std::move(*img);
+  if (bytes->size() <= ENCODED_KEEP_MAX) reply.encoded = std::make_shared<const std::string>(std::move(*bytes));
 }
 
 }  // namespace
@@ -74,11 +82,13 @@ void icon_download_loop(IconQueue& queue, const Sender<LoadedImage>& results, co
       name = queue.names.recv();
     }
     if (!name || !queue.open.load()) return;
-    LoadedImage reply{*name, {}};
+    LoadedImage reply{*name, {}, nullptr};
     try {
-      if (auto img = load_picture(client, base_image_name(*name), source)) reply.image = std::move(*img);
+      load_picture(client, base_image_name(*name), source, reply);
     } catch (...) {
-      reply.image = {};  // any failure of one picture is that picture's failure, never the worker's end
+      // Any failure of one picture is that picture's failure, never the worker's end.
+      reply.image = {};
+      reply.encoded.reset();
     }
     results.send(std::move(reply));
   }

@@ -17,10 +17,16 @@
 namespace plinq {
 
 // A worker's answer: the name it was sent and the picture; width 0 means the picture failed.
+// `encoded` holds the file's bytes when they are small enough to keep (the store may then let
+// the decoded pixels go and decode them again when it needs them).
 struct LoadedImage {
   std::string name;
   RgbaImage image;
+  std::shared_ptr<const std::string> encoded;
 };
+
+// Files larger than this are not kept encoded.
+inline constexpr size_t ENCODED_KEEP_MAX = 256u << 10;
 
 // The store's request queue, shared by its workers. One worker at a time waits on it, so each
 // name goes to exactly one worker. `open` drops when the store goes, so queued names are not

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,6 +129,7 @@ inline size_t hash_text_key(const TextKeyView& k) {
                          (static_cast<size_t>(k.outline_alpha) << 8) | k.align);
 }
 
+// Its text lives where the store's text cache keeps its entries (a pool the cache reuses).
 struct TextKey {
   uint8_t font = 0;
   uint32_t size_bits = 0;
@@ -135,7 +137,7 @@ struct TextKey {
   bool outline = false;
   uint8_t outline_alpha = 0;
   uint8_t align = 0;
-  std::string text;
+  std::pmr::string text;
   TextKeyView view() const { return {font, size_bits, rgb, outline, outline_alpha, align, text}; }
 };
 

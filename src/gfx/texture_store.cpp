@@ -1,5 +1,6 @@
 #include "gfx/texture_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <system_error>
@@ -45,6 +46,8 @@ std::pair<uint32_t, uint32_t> linear_texture_size(float width, float height) {
 TextureStore::TextureStore() : TextureStore(IconSource{service_config().asset_base}) {}
 
 TextureStore::TextureStore(IconSource source) : queue_(std::make_shared<IconQueue>()) {
+  // The bucket array for the whole bound at once: growing it would allocate in a frame.
+  text_textures_.reserve(TEXT_TEXTURES_MAX + 1);
   // libcurl's global set-up must not race with the workers' first clients (nor with exit).
   http_global_init();
   auto [request_tx, request_rx] = make_channel<std::string>();
@@ -69,10 +72,10 @@ void TextureStore::request_base(std::string_view base, bool preloaded) {
     ++extra_names_;
   }
   if (!image_name_allowed(base)) {
-    images_.emplace(std::string(base), nullptr);  // failed, and never asked for
+    images_.emplace(std::string(base), Picture{});  // failed, and never asked for
     return;
   }
-  images_.emplace(std::string(base), nullptr);
+  images_.emplace(std::string(base), Picture{});
   ++pending_;
   requests_.send(std::string(base));
 }
@@ -81,27 +84,47 @@ void TextureStore::poll() {
   LoadedImage reply;
   while (results_.try_recv(reply) == RecvStatus::Ok) {
     if (pending_ > 0) --pending_;
-    image_insert(reply.name, std::move(reply.image));
+    image_insert(reply.name, std::move(reply.image), std::move(reply.encoded));
   }
 }
 
-const RgbaImage* TextureStore::loaded(std::string_view base) const {
+const TextureStore::Picture* TextureStore::loaded(std::string_view base) const {
   auto it = images_.find(base);
-  return it == images_.end() ? nullptr : it->second.get();
+  return it == images_.end() || it->second.width == 0 ? nullptr : &it->second;
+}
+
+std::shared_ptr<const RgbaImage> TextureStore::pixels(std::string_view base) {
+  auto it = images_.find(base);
+  if (it == images_.end() || it->second.width == 0) return nullptr;
+  Picture& p = it->second;
+  p.used = frame_;
+  if (p.pixels || !p.encoded) return p.pixels;
+  const size_t bytes = size_t{p.width} * p.height * 4;
+  if (bytes > IMAGE_BUDGET_BYTES - image_bytes_) return nullptr;
+  std::optional<RgbaImage> img;
+  try {
+    img = decode_image(*p.encoded, image_max_side(base));
+  } catch (const std::bad_alloc&) {
+  }
+  if (!img || img->width != p.width || img->height != p.height) return nullptr;
+  p.pixels = std::make_shared<const RgbaImage>(std::move(*img));
+  image_bytes_ += bytes;
+  return p.pixels;
 }
 
 std::optional<ImVec2> TextureStore::image_size(std::string_view name) const {
-  const RgbaImage* img = loaded(base_image_name(name));
-  if (img == nullptr) return std::nullopt;
-  return ImVec2(static_cast<float>(img->width), static_cast<float>(img->height));
+  const Picture* p = loaded(base_image_name(name));
+  if (p == nullptr) return std::nullopt;
+  return ImVec2(static_cast<float>(p->width), static_cast<float>(p->height));
 }
 
 TextureStore::SizedEntry* TextureStore::sized_entry(TextureDevice& device, std::string_view name, uint32_t width,
                                                     uint32_t height, bool nearest) {
   auto it = sized_textures_.find(SizedImageKeyView{name, width, height, nearest});
   if (it != sized_textures_.end()) return &it->second;
-  const RgbaImage* img = loaded(base_image_name(name));
-  if (img == nullptr || !texture_fits(device, width, height)) return nullptr;
+  if (loaded(base_image_name(name)) == nullptr || !texture_fits(device, width, height)) return nullptr;
+  const std::shared_ptr<const RgbaImage> img = pixels(base_image_name(name));
+  if (img == nullptr) return nullptr;
   // A refused texture is kept too (as id 0), so it is not made again every frame; so is a size
   // whose pixels could not be had.
   SizedEntry entry;
@@ -115,10 +138,19 @@ TextureStore::SizedEntry* TextureStore::sized_entry(TextureDevice& device, std::
               .first->second;
 }
 
+TextureStore::SizedEntry* TextureStore::requested_entry(TextureDevice& device, std::string_view name, uint32_t width,
+                                                        uint32_t height, bool nearest) {
+  // Every frame asks for every icon: a size made before answers with one lookup (its picture is
+  // loaded, so the request would do nothing).
+  auto it = sized_textures_.find(SizedImageKeyView{name, width, height, nearest});
+  if (it != sized_textures_.end() && !it->second.filed) return &it->second;
+  request(name);
+  return sized_entry(device, name, width, height, nearest);
+}
+
 std::optional<ImTextureRef> TextureStore::texture(TextureDevice& device, std::string_view name, uint32_t width,
                                                   uint32_t height, bool nearest) {
-  request(name);
-  const SizedEntry* entry = sized_entry(device, name, width, height, nearest);
+  const SizedEntry* entry = requested_entry(device, name, width, height, nearest);
   if (entry == nullptr) return std::nullopt;
   return texture_ref(entry->tex);
 }
@@ -126,8 +158,7 @@ std::optional<ImTextureRef> TextureStore::texture(TextureDevice& device, std::st
 std::optional<ImTextureRef> TextureStore::texture_linear(TextureDevice& device, std::string_view name, float width,
                                                          float height) {
   auto [w, h] = linear_texture_size(width, height);
-  request(name);
-  SizedEntry* entry = sized_entry(device, name, w, h, false);
+  SizedEntry* entry = requested_entry(device, name, w, h, false);
   if (entry == nullptr || !entry->tex) return std::nullopt;
   if (!entry->linear) {
     device.mark_linear(entry->tex.id());
@@ -137,24 +168,46 @@ std::optional<ImTextureRef> TextureStore::texture_linear(TextureDevice& device, 
 }
 
 void TextureStore::sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id) {
-  sized_textures_.insert_or_assign(std::move(key), SizedEntry{OwnedTexture(device, id)});
+  sized_textures_.insert_or_assign(std::move(key), SizedEntry{OwnedTexture(device, id), false, true});
 }
 
-void TextureStore::image_insert(std::string_view name, RgbaImage image) {
-  auto it = images_.try_emplace(std::string(base_image_name(name))).first;
-  if (it->second) image_bytes_ -= it->second->pixels.size();
-  it->second.reset();
+void TextureStore::image_insert(std::string_view name, RgbaImage image, std::shared_ptr<const std::string> encoded) {
+  Picture& p = images_.try_emplace(std::string(base_image_name(name))).first->second;
+  if (p.pixels) image_bytes_ -= p.pixels->pixels.size();
+  if (p.encoded) encoded_bytes_ -= p.encoded->size();
+  p = Picture{};
   // Past the budget the picture fails like a failed download.
   const size_t bytes = image.pixels.size();
   if (image.width != 0 && image.height != 0 && bytes <= IMAGE_BUDGET_BYTES - image_bytes_) {
-    it->second = std::make_shared<const RgbaImage>(std::move(image));
+    p.width = image.width;
+    p.height = image.height;
+    p.used = frame_;
+    p.pixels = std::make_shared<const RgbaImage>(std::move(image));
     image_bytes_ += bytes;
+    if (encoded && encoded->size() <= ENCODED_BUDGET_BYTES - encoded_bytes_) {
+      encoded_bytes_ += encoded->size();
+      p.encoded = std::move(encoded);
+    }
+  }
+}
+
+void TextureStore::drop_unused_pixels() {
+  for (auto& [name, p] : images_) {
+    if (p.pixels && p.encoded && p.used + PIXELS_UNUSED_FRAMES < frame_) {
+      image_bytes_ -= p.pixels->pixels.size();
+      p.pixels.reset();
+    }
   }
 }
 
 void TextureStore::trim_caches() {
   if (shape_textures_.size() > SHAPE_TEXTURES_MAX) shape_textures_.clear();
   if (text_textures_.size() > TEXT_TEXTURES_MAX) text_textures_.clear();
+  // Looked over once a second or so: an entry costs its lookup, not its age.
+  if (++frame_ % 64 != 0) return;
+  if (frame_ > TEXT_UNUSED_FRAMES)
+    std::erase_if(text_textures_, [this](const auto& e) { return e.second.drawn + TEXT_UNUSED_FRAMES < frame_; });
+  if (frame_ > PIXELS_UNUSED_FRAMES) drop_unused_pixels();
 }
 
 void TextureStore::preload() {
@@ -175,9 +228,10 @@ void TextureStore::preload() {
 
 Receiver<ScaledImage> TextureStore::prescale(std::string_view name, std::span<const uint32_t> sizes) {
   auto [tx, rx] = make_channel<ScaledImage>();
-  auto it = images_.find(name);
-  if (it != images_.end() && it->second) {
-    for (uint32_t size : sizes) spawn_detached(map_image_thread, it->second, size, tx);
+  // The name exactly as passed, without "#gray" handling.
+  if (images_.find(name) != images_.end()) {
+    if (const std::shared_ptr<const RgbaImage> img = pixels(name))
+      for (uint32_t size : sizes) spawn_detached(map_image_thread, img, size, tx);
   }
   return std::move(rx);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include "gfx/image.h"
 #include "gfx/texture_device.h"
 #include "gfx/texture_keys.h"
+#include "text/text.h"
 
 namespace plinq {
 
@@ -43,6 +45,14 @@ inline constexpr size_t IMAGE_BUDGET_BYTES = 48u << 20;
 inline constexpr size_t IMAGE_EXTRA_NAMES_MAX = 512;
 inline constexpr size_t SHAPE_TEXTURES_MAX = 256;
 inline constexpr size_t TEXT_TEXTURES_MAX = 4000;
+// A text not drawn for this many frames (trim_caches calls) goes from the text cache: a countdown
+// makes a new text every second, and the ones it has passed are not drawn again soon.
+inline constexpr uint64_t TEXT_UNUSED_FRAMES = 300;
+// A picture kept encoded lets its decoded pixels go once no texture was made from them for this
+// many frames: its sizes are on the GPU by then, and a new size or grey copy decodes it again.
+// Encoded files are kept up to this many bytes in all (past it a picture keeps its pixels).
+inline constexpr uint64_t PIXELS_UNUSED_FRAMES = 600;
+inline constexpr size_t ENCODED_BUDGET_BYTES = 16u << 20;
 
 extern const std::string_view HERO_NAMES;
 extern const std::array<std::string_view, 10> PRELOAD_ICONS;
@@ -68,8 +78,10 @@ class TextureStore {
   void poll();
   // Requests sent to the workers and not answered yet.
   uint32_t pending() const { return pending_; }
-  // Bytes of all decoded pictures held, at most IMAGE_BUDGET_BYTES.
+  // Bytes of all decoded pictures held, at most IMAGE_BUDGET_BYTES, and of the files kept
+  // encoded, at most ENCODED_BUDGET_BYTES.
   size_t image_bytes() const { return image_bytes_; }
+  size_t encoded_bytes() const { return encoded_bytes_; }
 
   // The downloaded picture's size; none while pending or after it failed.
   std::optional<ImVec2> image_size(std::string_view name) const;
@@ -106,30 +118,47 @@ class TextureStore {
   void shape_textures_clear() { shape_textures_.clear(); }
   void text_textures_clear() { text_textures_.clear(); }
   // Empties the shape cache past SHAPE_TEXTURES_MAX entries and the text cache past
-  // TEXT_TEXTURES_MAX; once a frame, before anything of the frame is drawn.
+  // TEXT_TEXTURES_MAX, and drops texts not drawn for TEXT_UNUSED_FRAMES of its calls; once a
+  // frame, before anything of the frame is drawn.
   void trim_caches();
   // Files a texture the owner made on `device`; the store owns it from now on and releases any
   // earlier texture under the key.
   void sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id);
   // Files a picture under its base name as a worker's answer would (a picture made on this side,
-  // or a test's); a later answer for the same name replaces it.
-  void image_insert(std::string_view name, RgbaImage image);
+  // or a test's), with its file when there is one; a later answer for the same name replaces it.
+  void image_insert(std::string_view name, RgbaImage image, std::shared_ptr<const std::string> encoded = nullptr);
 
  private:
   struct SizedEntry {
     OwnedTexture tex;
     bool linear = false;  // marked for the linear sampler already
+    bool filed = false;   // filed by the owner, not made from a loaded picture
   };
   struct TextEntry {
     OwnedTexture tex;
     TextTexture info;
+    uint64_t drawn = 0;  // the frame it was last asked for
   };
-  using ImageMap = std::unordered_map<std::string, std::shared_ptr<const RgbaImage>, NameHash, std::equal_to<>>;
+  // A loaded picture has a size; its pixels may have gone when its file is kept.
+  struct Picture {
+    std::shared_ptr<const RgbaImage> pixels;
+    std::shared_ptr<const std::string> encoded;
+    uint32_t width = 0, height = 0;
+    uint64_t used = 0;  // the frame pixels were last read
+  };
+  using ImageMap = std::unordered_map<std::string, Picture, NameHash, std::equal_to<>>;
 
   void request_base(std::string_view base, bool preloaded);
-  const RgbaImage* loaded(std::string_view base) const;
+  const Picture* loaded(std::string_view base) const;
+  // The loaded picture's pixels, decoded again when they had gone; none when not loaded (or when
+  // decoding again would pass the budget).
+  std::shared_ptr<const RgbaImage> pixels(std::string_view base);
+  void drop_unused_pixels();
   SizedEntry* sized_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
                                 bool nearest);
+  // request and sized_entry in one: a size made from a loaded picture needs no request.
+  SizedEntry* requested_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,
+                              bool nearest);
   const OwnedTexture* cached_shape(const ShapeKey& key) const;
   std::optional<ImTextureRef> file_shape(TextureDevice& device, const ShapeKey& key, uint32_t width, uint32_t height,
                                          const std::vector<uint8_t>& rgba);
@@ -140,9 +169,15 @@ class TextureStore {
   ImageMap images_;  // base name -> picture; null while pending or after a failure
   std::unordered_map<SizedImageKey, SizedEntry, SizedImageKeyOps, SizedImageKeyOps> sized_textures_;
   std::unordered_map<ShapeKey, OwnedTexture, ShapeKeyHash> shape_textures_;
-  std::unordered_map<TextKey, TextEntry, TextKeyOps, TextKeyOps> text_textures_;
+  // The text cache's entries and their texts come from a pool it reuses, so a text made once a
+  // second in place of one dropped allocates nothing; its bitmap is drawn into a kept one.
+  std::pmr::unsynchronized_pool_resource text_pool_;
+  std::pmr::unordered_map<TextKey, TextEntry, TextKeyOps, TextKeyOps> text_textures_{&text_pool_};
+  TextBitmap text_bitmap_;
+  uint64_t frame_ = 0;
   uint32_t pending_ = 0;
   size_t image_bytes_ = 0;
+  size_t encoded_bytes_ = 0;
   size_t extra_names_ = 0;  // names in `images_` that preload did not register
 };
 

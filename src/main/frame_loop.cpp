@@ -53,17 +53,33 @@ bool FrameLoop::pass() {
   }
 
   // 6. While a calibration is open, its branch takes the place of step 7.
+  stats_.scene_start();
   if (calibration_.calib) {
     calibration_frame(snapshot, t);
   } else {
     live_overlay(snapshot, offset, t);
   }
   snapshot.reset();
+  stats_.scene_end();
 
-  // 8. Render and present, an empty frame too, so the overlay is cleared every pass.
+  // 8. Render and present. An empty frame is presented once, to clear the overlay; while the
+  //    frames stay empty the window already shows nothing, and rendering and presenting a
+  //    transparent screen at the display's rate would cost a core's third for nothing. Once a
+  //    second it is presented all the same, so a window whose contents the system dropped (an
+  //    exposure without a compositor, a compositor that started later) is clear again.
   ImGui::Render();
-  parts_.renderer.render(ImGui::GetDrawData(), ClearColor{0.0f, 0.0f, 0.0f, 0.0f});
-  parts_.window.present();
+  stats_.imgui_end();
+  ImDrawData* data = ImGui::GetDrawData();
+  const bool empty = draw_data_idle(data);
+  const bool present = !(empty && shows_nothing_) || now - last_present_ >= IDLE_REFRESH;
+  if (present) {
+    parts_.renderer.render(data, ClearColor{0.0f, 0.0f, 0.0f, 0.0f});
+    stats_.renderer_end();
+    parts_.window.present();
+    shows_nothing_ = empty;
+    last_present_ = now;
+  }
+  stats_.pass_end(present);
 
   // 9. Menu::pump: hot keys, tray and the menu window's commands (it may withdraw a toggle).
   if (parts_.menu) parts_.menu->pump(parts_.settings);
@@ -114,6 +130,7 @@ void FrameLoop::apply_monitor() {
   const auto w = static_cast<uint32_t>(rect->width());
   const auto h = static_cast<uint32_t>(rect->height());
   parts_.renderer.resize(w, h);
+  shows_nothing_ = false;  // a resized window holds no frame of ours yet
   parts_.display_size = ImVec2(static_cast<float>(w), static_cast<float>(h));
   ImGui::GetIO().DisplaySize = parts_.display_size;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The frame loop of the interface thread: once per pass it drains the window events, takes the
 // latest snapshot, applies a new one to the live scene and draws it, renders and presents the
-// overlay, carries out the overlay toggle, follows the setting "monitor", saves changed settings
-// after a quiet period and paces itself to the display.
+// overlay (once a second while it stays empty), carries out the overlay toggle, follows the setting
+// "monitor", saves changed settings after a quiet period and paces itself to the display.
 #include <imgui.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "gfx/renderer.h"
 #include "gfx/texture_store.h"
 #include "main/calib_branch.h"
+#include "main/frame_stats.h"
 #include "main/monitor.h"
 #include "platform/platform.h"
 
@@ -80,6 +81,8 @@ class FrameLoop {
 
   // Settings are saved once the latest change is this old.
   static constexpr std::chrono::milliseconds SAVE_DELAY{300};
+  // An overlay that shows nothing is presented again this often (and not every pass).
+  static constexpr std::chrono::seconds IDLE_REFRESH{1};
 
   explicit FrameLoop(OverlayParts parts, std::function<Clock::time_point()> now = Clock::now);
 
@@ -115,6 +118,10 @@ class FrameLoop {
   SnapshotRef last_applied_;
   MonitorChoice monitor_;
   CalibrationState calibration_;
+  // The frame last presented was empty: the window shows nothing.
+  bool shows_nothing_ = false;
+  Clock::time_point last_present_{};
+  FrameStats stats_;
 };
 
 }  // namespace plinq

@@ -22,24 +22,31 @@
 
 namespace {
 
-// The live scene behind the loop: its state between frames, drawn with the overlay's store.
+// The live scene behind the loop: its state between frames, drawn with the overlay's store. Each
+// new snapshot is read into the record the layers draw from (the loop holds the snapshot while
+// it is drawn), and the settings are read again for them when they change.
 class OverlayScene final : public plinq::LiveScene {
  public:
   explicit OverlayScene(plinq::TextureStore& textures) : textures_(textures) {}
   void update(const plinq::Snapshot& snapshot, plinq::SettingsStore& settings, double scene_time) override {
+    record_.read(snapshot);
     scene_.update(snapshot, settings, scene_time);
   }
   void draw(const plinq::OverlayDraw& target, const plinq::Snapshot& snapshot, double scene_time,
             float alpha) override {
+    settings_.refresh(target.settings);
     plinq::DrawCtx ctx{.draw_list = target.draw_list, .textures = textures_, .renderer = target.renderer,
                        .scene = scene_, .settings = target.settings, .scale = target.scale,
-                       .width = target.width, .height = target.height, .alpha = alpha};
+                       .width = target.width, .height = target.height, .alpha = alpha, .record = &record_,
+                       .read_settings = &settings_};
     plinq::Scene::draw(ctx, snapshot, scene_time, alpha);
   }
 
  private:
   plinq::TextureStore& textures_;
   plinq::Scene scene_;
+  plinq::SceneRecord record_;
+  plinq::SceneSettings settings_;
 };
 
 }  // namespace

@@ -21,6 +21,15 @@ ImGuiContext* create_overlay_imgui(float width, float height, uint32_t max_textu
   return context;
 }
 
+bool draw_data_idle(const ImDrawData* data) {
+  if (data == nullptr) return true;
+  if (data->TotalVtxCount > 0) return false;
+  if (data->Textures != nullptr)
+    for (const ImTextureData* tex : *data->Textures)
+      if (tex->Status != ImTextureStatus_OK && tex->Status != ImTextureStatus_Destroyed) return false;
+  return true;
+}
+
 float frame_delta_seconds(double elapsed_seconds) {
   float dt = elapsed_seconds > 0.0 ? static_cast<float>(elapsed_seconds) : 0.0f;
   return std::max(dt, 0.0001f);

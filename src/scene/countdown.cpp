@@ -26,13 +26,16 @@ std::optional<double> Scene::store_countdown(std::string_view id, std::optional<
 }
 
 double Scene::countdown(std::string_view id, double remaining, const Json& snap, double now) {
+  return countdown_at(id, remaining, snap_number(snap, "t"), now);
+}
+
+double Scene::countdown_at(std::string_view id, double remaining, double t, double now) {
   // A value that is not finite (a number too large for a double) runs nothing.
   if (!(remaining > 0) || !std::isfinite(remaining)) {
     if (auto it = countdown_ends.find(id); it != countdown_ends.end()) countdown_ends.erase(it);
     if (auto it = countdown_shown.find(id); it != countdown_shown.end()) countdown_shown.erase(it);
     return 0;
   }
-  const double t = snap_number(snap, "t");
   // An id that did not fit its buffer reads as empty; it keeps nothing, so two such heroes
   // never share one countdown.
   if (id.empty()) return remaining + t - now;

@@ -24,15 +24,19 @@ std::optional<ImVec2> layer_values(const SettingsStore& settings, const Json& sw
 
 }  // namespace
 
-LayerFrame scene_frame(const SettingsStore& settings, float area_height, double now) {
+LayerFrame scene_frame(const MinimapRect& rect, float scale_setting, double now) {
   LayerFrame f;
-  f.rect = minimap_rect_from_settings(settings, area_height);
+  f.rect = rect;
   f.now = now;
-  f.map_scale = settings.get_number("scale", 100) * (f.rect.w / 260) / 100;
+  f.map_scale = scale_setting * (f.rect.w / 260) / 100;
   f.scan_radius = world_to_minimap_distance(f.rect, 900);
   f.smoke_radius = world_to_minimap_distance(f.rect, 1200);
   f.target_radius = 8 * f.map_scale - 1;
   return f;
+}
+
+LayerFrame scene_frame(const SettingsStore& settings, float area_height, double now) {
+  return scene_frame(minimap_rect_from_settings(settings, area_height), settings.get_number("scale", 100), now);
 }
 
 std::optional<float> layer_alpha(const SettingsStore& settings, std::string_view layer, float base_alpha) {
@@ -40,20 +44,32 @@ std::optional<float> layer_alpha(const SettingsStore& settings, std::string_view
   return v ? std::optional<float>(v->x) : std::nullopt;
 }
 
+const SceneRecord& scene_record(DrawCtx& ctx, const Json& snap) {
+  if (ctx.record != nullptr && ctx.record->snapshot == &snap) return *ctx.record;
+  ctx.scene.own_record.read(snap);
+  return ctx.scene.own_record;
+}
+
 void Scene::draw(DrawCtx& ctx, const Json& snap, double now, float alpha) {
-  const SettingsStore& settings = ctx.settings;
-  LayerFrame f = scene_frame(settings, ctx.height, now);
-  const float base_alpha = alpha * (settings.get_number("opacity", 100) / 100);
+  // Read once for all layers when the caller has no reading of them.
+  const SceneRecord* const given_record = ctx.record;
+  const SceneSettings* const given_settings = ctx.read_settings;
+  ctx.record = &scene_record(ctx, snap);
+  const SceneSettings& cfg = scene_settings(ctx);
+  ctx.read_settings = &cfg;
+  LayerFrame f = scene_frame(minimap_rect_from(*cfg.rect, ctx.height), cfg.scale, now);
+  const float base_alpha = alpha * (cfg.opacity / 100);
   ctx.scene.drawn_panels.clear();
-  const Json& switches = settings.get("layers");
-  const Json& styles = settings.get("style");
-  for (const SceneLayer& layer : SCENE_LAYERS) {
-    auto v = layer_values(settings, switches, styles, layer.name, base_alpha);
-    if (!v) continue;
-    ctx.alpha = v->x;
-    f.size = v->y;
-    layer.step(ctx, snap, f);
+  for (size_t i = 0; i < SCENE_LAYERS.size(); ++i) {
+    // Only the JSON value true shows a layer.
+    const SceneSettings::Layer& layer = cfg.layers[i];
+    if (!layer.shown) continue;
+    ctx.alpha = layer.alpha * base_alpha / 100 * layer.fade;
+    f.size = layer.size;
+    SCENE_LAYERS[i].step(ctx, snap, f);
   }
+  ctx.record = given_record;
+  ctx.read_settings = given_settings;
 }
 
 }  // namespace plinq

@@ -35,11 +35,14 @@ MinimapRect default_minimap_rect(float height) {
   return {x, height - side - x, side, side};
 }
 
-MinimapRect minimap_rect_from_settings(const SettingsStore& settings, float area_height) {
-  const Json& rect = settings.get("rect");
+MinimapRect minimap_rect_from(const Json& rect, float area_height) {
   if (!rect.is_object()) return default_minimap_rect(area_height);
   auto f = [&](std::string_view key) { return static_cast<float>(snap_number(rect, key)); };
   return {f("x"), f("y"), f("w"), f("h")};
+}
+
+MinimapRect minimap_rect_from_settings(const SettingsStore& settings, float area_height) {
+  return minimap_rect_from(settings.get("rect"), area_height);
 }
 
 ImVec2 panel_size(std::string_view key, float s) {
@@ -80,7 +83,9 @@ PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& 
 }
 
 PanelRect Scene::panel_rect(const DrawCtx& ctx, std::string_view key, const MinimapRect& rect) {
-  return place_panel(ctx.settings.get("lay"), key, rect, ctx.width, ctx.height);
+  const Json& lay = ctx.read_settings != nullptr && ctx.read_settings->store == &ctx.settings ? *ctx.read_settings->lay
+                                                                                             : ctx.settings.get("lay");
+  return place_panel(lay, key, rect, ctx.width, ctx.height);
 }
 
 ImVec2 SlideTween::at(double now) const {

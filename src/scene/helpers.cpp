@@ -2,6 +2,7 @@
 // with the context's alpha.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -58,20 +59,41 @@ void circle_path(ImDrawList* list, ImVec2 c, float r) {
   for (const ImVec2& d : circle_directions()) list->_Path.push_back(ImVec2(c.x + d.x * r, c.y + d.y * r));
 }
 
-void circle_filled_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
+// The arcs of a dashed ring as PathArcTo(c, r, a, b, n) would make them, n + 1 points each from
+// a + (i / n) × (b − a). Patterns are few (a style's dash over a layer's radius); a scene whose
+// radii keep changing (a preview's animation) empties its cache now and then.
+const DashPattern& dash_pattern(Scene& scene, float dash, float gap) {
+  const uint64_t key = (uint64_t{std::bit_cast<uint32_t>(dash)} << 32) | std::bit_cast<uint32_t>(gap);
+  if (auto it = scene.dash_patterns.find(key); it != scene.dash_patterns.end()) return it->second;
+  if (scene.dash_patterns.size() >= 64) scene.dash_patterns.clear();
+  DashPattern& p = scene.dash_patterns[key];
+  for (float a = 0; a < TWO_PI; ) {
+    const float b = std::min(a + dash, TWO_PI);
+    const int n = std::max(static_cast<int>(std::ceil(std::fabs(b - a) / TWO_PI * 96)), 4);
+    for (int i = 0; i <= n; ++i) {
+      const float t = a + (static_cast<float>(i) / static_cast<float>(n)) * (b - a);
+      p.directions.push_back({std::cos(t), std::sin(t)});
+    }
+    p.points.push_back(static_cast<uint32_t>(n + 1));
+    a = b + gap;
+  }
+  return p;
+}
+
+}  // namespace
+
+void add_circle_filled_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
   if ((colour & IM_COL32_A_MASK) == 0 || r < 0.5f) return;
   circle_path(list, c, r);
   list->PathFillConvex(colour);
 }
 
 // AddCircle strokes half a pixel inside the radius, and nothing once that is under half a pixel.
-void circle_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
+void add_circle_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
   if ((colour & IM_COL32_A_MASK) == 0 || r < 1.0f) return;
   circle_path(list, c, r - 0.5f);
   list->PathStroke(colour, ImDrawFlags_Closed, thickness);
 }
-
-}  // namespace
 
 uint8_t byte_of(float v) {
   float r = round_half_away(v);
@@ -171,7 +193,7 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   // marks far off its box, and their dashed rings are the dearest thing it draws.
   const float reach = radius + 1.5f * scale;
   if (c.x + reach < 0 || c.y + reach < 0 || c.x - reach > width * scale || c.y - reach > height * scale) return;
-  circle_filled_64(draw_list, c, radius, scaled_alpha(fill, alpha));
+  add_circle_filled_64(draw_list, c, radius, scaled_alpha(fill, alpha));
   const uint32_t ring_colour = scaled_alpha(ring, alpha);
   const float thickness = 1.5f * scale;
 
@@ -179,22 +201,29 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   const bool dashed = style.kind == 1 && dash > 0 && gap >= 0 && std::isfinite(dash + gap) &&
                       dash + gap >= MIN_DASH_PERIOD;
   if (!dashed) {
-    circle_64(draw_list, c, radius, ring_colour, thickness);
+    add_circle_64(draw_list, c, radius, ring_colour, thickness);
     return;
   }
-  for (float a = 0; a < TWO_PI; ) {
-    float b = std::min(a + dash, TWO_PI);
-    int n = std::max(static_cast<int>(std::ceil(std::fabs(b - a) / TWO_PI * 96)), 4);
-    draw_list->PathArcTo(c, radius, a, b, n);
+  // PathArcTo draws a single point, which strokes to nothing, under half a pixel.
+  if (radius < 0.5f) return;
+  const DashPattern& pattern = dash_pattern(scene, dash, gap);
+  const ImVec2* d = pattern.directions.data();
+  for (uint32_t n : pattern.points) {
+    ImVector<ImVec2>& path = draw_list->_Path;
+    path.reserve(path.Size + static_cast<int>(n));
+    for (uint32_t i = 0; i < n; ++i, ++d) path.push_back(ImVec2(c.x + d->x * radius, c.y + d->y * radius));
     draw_list->PathStroke(ring_colour, ImDrawFlags_None, thickness);
-    a = b + gap;
   }
 }
 
-uint32_t panel_bg_color(const SettingsStore& settings, float base_alpha) {
-  uint32_t rgb = parse_hex_color(settings.get_str("panel.bg")) & 0x00FFFFFFu;
+uint32_t panel_bg_color(uint32_t rgb, float alpha_setting, float base_alpha) {
   // Clamped rather than cut to its low byte: 120 % must not make the panel nearly vanish.
-  return with_alpha(rgb, byte_of(settings.get_number("panel.alpha", 100) * base_alpha / 100));
+  return with_alpha(rgb, byte_of(alpha_setting * base_alpha / 100));
+}
+
+uint32_t panel_bg_color(const SettingsStore& settings, float base_alpha) {
+  return panel_bg_color(parse_hex_color(settings.get_str("panel.bg")) & 0x00FFFFFFu,
+                        settings.get_number("panel.alpha", 100), base_alpha);
 }
 
 }  // namespace plinq

@@ -58,21 +58,22 @@ ChargeTrack fresh_track(const Json& c, double now, double v, double program_now)
   return t;
 }
 
-bool charger_visible(const Json& snap, std::string_view charger) {
-  for (const Json& h : snap_array(snap, "h"))
-    if (snap_text(h, "n") == charger && snap_flag(h, "v")) return true;
+bool charger_visible(const SceneRecord& rec, std::string_view charger) {
+  for (const SceneHero& h : rec.heroes)
+    if (h.name == charger && h.visible) return true;
   return false;
 }
 
 }  // namespace
 
 void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const Json* charge = active_charge(snap, ctx.settings);
+  const SceneSettings& cfg = scene_settings(ctx);
+  const Json* charge = active_charge(snap, *cfg.charge_off);
   if (charge == nullptr) return;
   const Json& c = *charge;
   const float s = ctx.scale;
-  const uint32_t rgb = parse_hex_color(ctx.settings.get_str("style.charge.color"));
-  const float line = ctx.settings.get_fade({"style", "charge", "line"});
+  const uint32_t rgb = cfg.charge;
+  const float line = cfg.charge_line;
 
   std::optional<ImVec2> target;
   if (json_is_number(c, "tx")) {
@@ -92,7 +93,7 @@ void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const double v = charge_speed(c), program_now = ctx.scene.clock();
   std::optional<ChargeTrack>& track = ctx.scene.charge_track;
   // A visible charger is drawn where it is reported, never held back by the old track.
-  if (!track || !(track->charge_id == snap_number(c, "st")) || charger_visible(snap, snap_text(c, "n"))) {
+  if (!track || !(track->charge_id == snap_number(c, "st")) || charger_visible(scene_record(ctx, snap), snap_text(c, "n"))) {
     track = fresh_track(c, f.now, v, program_now);
   } else {
     advance(*track, c, v, program_now);

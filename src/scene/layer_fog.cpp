@@ -28,18 +28,10 @@ struct FogLook {
   float alpha = 0, dimmed = 0;
 };
 
-// The texts under style.fog.<key>, empty where missing or not text.
-std::array<std::string_view, 3> fog_style_strings(const SettingsStore& settings,
-                                                  const std::array<std::string_view, 3>& keys) {
-  const Json& fog = settings.get("style.fog");
-  std::array<std::string_view, 3> out;
-  for (size_t i = 0; i < keys.size(); ++i) out[i] = snap_text(fog, keys[i]);
-  return out;
-}
-
 // Alive, not visible and of the enemy team.
-bool hidden_enemy(const Json& unit, int64_t enemy) {
-  return unit.is_object() && snap_int(unit, "tm") == enemy && snap_flag(unit, "a") && !snap_nonzero(unit, "v");
+template <class Unit>
+bool hidden_enemy(const Unit& unit, int64_t enemy) {
+  return unit.object && unit.team == enemy && unit.alive && !unit.shown;
 }
 
 // "0:05", "12:00", "60:00": whole minutes and two-digit seconds.
@@ -79,7 +71,7 @@ void draw_mark(DrawCtx& ctx, const FogLook& look, const LayerFrame& f, const Fog
   if (look.style == "mm") {
     ctx.icon(NameBuf("mm_", short_name), c.x - r, c.y - r, 2 * r, 0);
   } else {
-    if (has_circle) ctx.draw_list->AddCircleFilled(p, ring_r * s, with_alpha(0, byte_of(alpha * 204)), 64);
+    if (has_circle) add_circle_filled_64(ctx.draw_list, p, ring_r * s, with_alpha(0, byte_of(alpha * 204)));
     if (look.style == "portrait") {
       NameBuf image("portrait_", short_name);
       if (!ctx.textures.image_size(image)) image = NameBuf("mm_", short_name);
@@ -109,36 +101,34 @@ void draw_mark(DrawCtx& ctx, const FogLook& look, const LayerFrame& f, const Fog
 
 void Scene::draw_fog(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   if (!snap.is_object()) return;
-  const SettingsStore& settings = ctx.settings;
-  const int64_t enemy = enemy_team(snap);
-  const auto [style, ring, colour] = fog_style_strings(settings, {"style", "ring", "color"});
+  const SceneRecord& rec = scene_record(ctx, snap);
+  const SceneSettings& cfg = scene_settings(ctx);
+  const int64_t enemy = rec.enemy;
   FogLook look;
-  look.style = style;
-  look.ring = ring;
-  look.ring_rgb = parse_hex_color(colour);
-  look.max = settings.get_number("style.fog.max", 90);
-  look.timer = settings.get_fade({"style", "fog", "timer"});
-  const float fade = settings.get_fade({"style", "fog", "fade"});
+  look.style = cfg.fog_style;
+  look.ring = cfg.fog_ring_style;
+  look.ring_rgb = cfg.fog_ring;
+  look.max = cfg.fog_max;
+  look.timer = cfg.fog_timer;
+  const float fade = cfg.fog_fade;
   look.radius = 8.5f * f.size * f.map_scale;
   look.alpha = ctx.alpha;
   look.dimmed = ctx.alpha * (1 - 0.4f * fade);
 
   // While the charge layer is on, it draws the charging hero itself.
   std::optional<std::string_view> charger;
-  if (settings.get_bool("layers.charge")) {
-    if (const Json* c = active_charge(snap, settings)) charger = snap_text(*c, "n");
+  if (cfg.charge_layer) {
+    if (const Json* c = active_charge(snap, *cfg.charge_off)) charger = snap_text(*c, "n");
   }
 
-  for (const Json& h : snap_array(snap, "h")) {
+  for (const SceneHero& h : rec.heroes) {
     if (!hidden_enemy(h, enemy)) continue;
-    const std::string_view name = snap_text(h, "n");
-    if (charger && name == *charger) continue;
-    const double seen = snap_number(h, "s");
-    draw_mark(ctx, look, f, {name, snap_number(h, "x"), snap_number(h, "y"), seen != 0 ? f.now - seen : 0});
+    if (charger && h.name == *charger) continue;
+    draw_mark(ctx, look, f, {h.name, h.x, h.y, h.seen != 0 ? f.now - h.seen : 0});
   }
-  for (const Json& u : snap_array(snap, "cl")) {
+  for (const SceneUnit& u : rec.units) {
     if (!hidden_enemy(u, enemy)) continue;
-    draw_mark(ctx, look, f, {snap_text(u, "n"), snap_number(u, "x"), snap_number(u, "y"), 0});
+    draw_mark(ctx, look, f, {u.name, u.x, u.y, 0});
   }
 }
 

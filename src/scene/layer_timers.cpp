@@ -78,18 +78,17 @@ class TimerRows {
 // Whole seconds left until `end`: the floor, never negative, saturating.
 int64_t seconds_until(double end, double now) { return std::max<int64_t>(saturate<int64_t>(std::floor(end - now)), 0); }
 
-void roshan_rows(TimerRows& rows, const Json& snap, double now, float fade) {
-  const double k = snap_flag(snap, "turbo") ? 0.5 : 1.0;
-  const Json& rosh = snap_member(snap, "rosh");
-  if (!rosh.is_object()) return;
-  const std::optional<double> alive = snap_number_opt(rosh, "a");
-  const std::optional<double> mhp = snap_number_opt(rosh, "mhp"), hp = snap_number_opt(rosh, "hp");
+void roshan_rows(TimerRows& rows, const SceneRecord& rec, double now, float fade) {
+  const double k = rec.turbo ? 0.5 : 1.0;
+  if (!rec.rosh_object) return;
+  const std::optional<double> alive = rec.rosh_alive;
+  const std::optional<double> mhp = rec.rosh_max_hp, hp = rec.rosh_hp;
   if (alive == 1.0 && mhp && *mhp > 0 && hp) {
     const int64_t p = saturate<int64_t>(round_half_away(*hp / *mhp * 100));
     if (p <= 99) rows.add("rosh_color", "#ffb224", fade).text.append("Рошан ").append_int(std::max<int64_t>(p, 0)).append("%");
     return;
   }
-  const std::optional<double> rk = snap_number_opt(snap, "rk");
+  const std::optional<double> rk = rec.rosh_kill;
   if (!rk || alive != 0.0) return;
   const double lo = *rk + 480 * k, hi = *rk + 660 * k;
   if (lo > now) {
@@ -99,9 +98,9 @@ void roshan_rows(TimerRows& rows, const Json& snap, double now, float fade) {
   }
 }
 
-void aegis_row(TimerRows& rows, const Json& snap, double now, float fade) {
-  const std::optional<double> ae = snap_number_opt(snap, "ae");
-  const std::string_view holder = snap_text(snap, "ah");
+void aegis_row(TimerRows& rows, const SceneRecord& rec, double now, float fade) {
+  const std::optional<double> ae = rec.aegis_end;
+  const std::string_view holder = rec.aegis_holder;
   if (ae && *ae > now) {
     rows.add("item_aegis", "#ff9b9e", fade).text.append("Аегис ").append_clock(seconds_until(*ae, now));
   } else if (!holder.empty()) {
@@ -110,9 +109,9 @@ void aegis_row(TimerRows& rows, const Json& snap, double now, float fade) {
 }
 
 // The stored glyph end is kept up whatever the switch, so a box faded back in resumes its count.
-std::optional<double> glyph_end(Scene& scene, const Json& snap, bool has_snap) {
-  const std::optional<double> gl = has_snap ? snap_number_opt(snap, "gl") : std::nullopt;
-  if (gl && *gl > 0) return scene.store_countdown("gl", *gl + snap_number(snap, "t"));
+std::optional<double> glyph_end(Scene& scene, const SceneRecord& rec, bool has_snap) {
+  const std::optional<double> gl = has_snap ? rec.glyph : std::nullopt;
+  if (gl && *gl > 0) return scene.store_countdown("gl", *gl + rec.time);
   return scene.store_countdown("gl", std::nullopt);
 }
 
@@ -132,21 +131,22 @@ float timer_item_width(const DrawCtx& ctx, float s, std::string_view icon, std::
 }  // namespace
 
 void Scene::draw_timers(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const SettingsStore& settings = ctx.settings;
-  const bool has_snap = snap.is_object() && !snap.empty();
+  const SceneSettings& cfg = scene_settings(ctx);
+  const SceneRecord& rec = scene_record(ctx, snap);
+  const bool has_snap = rec.filled;
   const double now = f.now;
   TimerRows rows;
 
-  const float f_rosh = settings.get_fade({"timers", "rosh"});
-  if (f_rosh > 0 && has_snap) roshan_rows(rows, snap, now, f_rosh);
-  const float f_aegis = settings.get_fade({"timers", "aegis"});
-  if (f_aegis > 0 && has_snap) aegis_row(rows, snap, now, f_aegis);
-  const std::optional<double> gl_end = glyph_end(ctx.scene, snap, has_snap);
-  const float f_glyph = settings.get_fade({"timers", "glyph"});
+  const float f_rosh = cfg.timer_rosh;
+  if (f_rosh > 0 && has_snap) roshan_rows(rows, rec, now, f_rosh);
+  const float f_aegis = cfg.timer_aegis;
+  if (f_aegis > 0 && has_snap) aegis_row(rows, rec, now, f_aegis);
+  const std::optional<double> gl_end = glyph_end(ctx.scene, rec, has_snap);
+  const float f_glyph = cfg.timer_glyph;
   if (f_glyph > 0 && gl_end && *gl_end > now)
     rows.add("glyph", "#9b9b9f", f_glyph).text.append("Глиф ").append_clock(seconds_until(*gl_end, now));
-  const float f_scan = settings.get_fade({"timers", "scan"});
-  if (f_scan > 0 && has_snap && snap_number(snap, "scn") > 0) rows.add("scan", "#ededed", f_scan).text.append("Скан есть");
+  const float f_scan = cfg.timer_scan;
+  if (f_scan > 0 && has_snap && rec.scans_left > 0) rows.add("scan", "#ededed", f_scan).text.append("Скан есть");
   if (rows.size() == 0) return;
 
   const PanelRect rect = Scene::panel_rect(ctx, "T", f.rect);
@@ -194,8 +194,8 @@ void Scene::draw_timers(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   }
 
   const float layer_alpha = ctx.alpha;
-  const float radius = panel_corner_radius(settings, 6 * s);
-  const PanelLook look = panel_look(settings, 235);
+  const float radius = panel_corner_radius(cfg, 6 * s);
+  const PanelLook look = panel_look(cfg, 235);
   for (size_t i = 0; i < n; ++i) {
     TimerRow& row = rows[i];
     ImVec2 p = places[i];

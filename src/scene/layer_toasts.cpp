@@ -48,29 +48,21 @@ struct Measures {
 
 // Roshan's attackers shown on his card: enemies first, each side in snapshot order.
 struct Attackers {
-  std::array<const Json*, MAX_ATTACKERS> list{};
+  std::array<const SceneAttacker*, MAX_ATTACKERS> list{};
   size_t count = 0;
 };
 
-Attackers roshan_attackers(const Json& snap, int64_t enemies) {
+Attackers roshan_attackers(const SceneRecord& rec, int64_t enemies) {
   Attackers out;
-  const Json& atk = snap_member(snap_member(snap, "rosh"), "atk");
-  if (!atk.is_array()) return out;
   for (bool enemy_pass : {true, false}) {
-    for (const Json& a : atk) {
+    for (const SceneAttacker& a : rec.attackers) {
       if (out.count == MAX_ATTACKERS) return out;
-      if ((snap_int(a, "tm") == enemies) == enemy_pass) out.list[out.count++] = &a;
+      if ((a.team == enemies) == enemy_pass) out.list[out.count++] = &a;
     }
   }
   return out;
 }
 
-// The card's switch value under "notify"; none when its kind is not stored there or is null.
-std::optional<float> card_switch(const SettingsStore& settings, std::string_view kind) {
-  const Json& stored = snap_member(settings.get("notify"), kind);
-  if (stored.is_null()) return std::nullopt;
-  return settings.get_fade({"notify", kind});
-}
 
 // Where each piece of a card goes, relative to its left edge: measured once and used both for
 // the panel's width and for drawing, so the two cannot disagree.
@@ -129,9 +121,9 @@ void retain_live_notifications(TextMap<Notification>& notifications, double now)
 
 // Whether the panel shows a card (its "notify" switch, when stored and not null, above 0, and
 // not yet expired), and with which switch value (1 without a stored switch).
-std::optional<float> card_shown_with(const SettingsStore& settings, double now, const Notification& card) {
+std::optional<float> card_shown_with(const SceneSettings& cfg, double now, const Notification& card) {
   if (!(card.expires > now)) return std::nullopt;
-  auto k = card_switch(settings, card.kind);
+  auto k = cfg.notify_switch(card.kind);
   if (k && !(*k > 0)) return std::nullopt;
   return k.value_or(1.0f);
 }
@@ -148,12 +140,11 @@ uint32_t tone_colour(std::string_view tone) {
   return TONE_BAD_RGB;
 }
 
-void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const Json& snap, const Attackers& attackers,
+void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const SceneRecord& rec, const Attackers& attackers,
                         int64_t enemies, float xr, float cy) {
-  const Json& rosh = snap_member(snap, "rosh");
-  auto hp = json_f64(rosh, "hp");
-  const double mhp = snap_number(rosh, "mhp");
-  if (snap_flag(rosh, "a") && mhp > 0 && hp) {
+  const std::optional<double> hp = rec.rosh_hp;
+  const double mhp = rec.rosh_max_hp.value_or(0);
+  if (rec.rosh_flag && mhp > 0 && hp) {
     const double p = std::clamp(std::round(*hp / mhp * 100), 0.0, 100.0);
     char buf[8];
     auto res = std::to_chars(buf, buf + sizeof buf - 1, static_cast<int>(p));
@@ -164,9 +155,9 @@ void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const Json& snap, const
   const float card_alpha = ctx.alpha;
   float cursor = xr - (m.percent_room + m.attacker_gap);
   for (size_t i = 0; i < attackers.count; ++i) {
-    const Json& a = *attackers.list[i];
+    const SceneAttacker& a = *attackers.list[i];
     cursor -= m.attacker;
-    std::string_view name = hero_short_name(snap_text(a, "n"));
+    std::string_view name = hero_short_name(a.name);
     if (!name.empty()) {  // no name names no picture; its room stays
       float h = m.attacker / 2, x = cursor + h, y = cy + m.ch / 2;
       if (!ctx.preview) {
@@ -174,7 +165,7 @@ void draw_roshan_extras(DrawCtx& ctx, const Measures& m, const Json& snap, const
         y = r(y * ctx.scale) / ctx.scale;
         h = r(h * ctx.scale) / ctx.scale;
       }
-      ctx.alpha = snap_int(a, "tm") == enemies ? card_alpha : 0.45f * card_alpha;
+      ctx.alpha = a.team == enemies ? card_alpha : 0.45f * card_alpha;
       ctx.icon(hero_icon_name(ctx, name, m.attacker / 2), x - h, y - h, 2 * h, h);
     }
     cursor -= m.attacker_space;
@@ -187,7 +178,7 @@ void draw_teleport_extras(DrawCtx& ctx, const Measures& m, const Notification& c
   const float s = ctx.scale;
   const ImVec2 c((ix + m.icon_h / 2) * s, (cy + m.ch / 2) * s);
   const float radius = m.ring_radius * s, thickness = m.ring_thickness * s;
-  ctx.draw_list->AddCircle(c, radius, with_alpha(0x00FFFFFFu, byte_of(ctx.alpha * 31)), 64, thickness);
+  add_circle_64(ctx.draw_list, c, radius, with_alpha(0x00FFFFFFu, byte_of(ctx.alpha * 31)), thickness);
   const double rem = seconds_left(card, now);
   // A share outside 0..1 (a zero or negative duration) draws the whole ring or nothing.
   const float f = std::min(static_cast<float>(rem / card.progress_duration), 1.0f);
@@ -204,6 +195,7 @@ void draw_teleport_extras(DrawCtx& ctx, const Measures& m, const Notification& c
 
 void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   Scene& scene = ctx.scene;
+  const SceneSettings& cfg = scene_settings(ctx);
   const double now = f.now;
 
   // The newest three visible cards; equal ages keep the map's order. The selected cards survive
@@ -211,7 +203,7 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   std::array<Shown, MAX_CARDS> shown{};
   size_t count = 0;
   for (auto& [id, card] : scene.notifications) {
-    const std::optional<float> k = card_shown_with(ctx.settings, now, card);
+    const std::optional<float> k = card_shown_with(cfg, now, card);
     if (!k) continue;
     size_t at = 0;
     while (at < count && !(std::strong_order(shown[at].card->created, card.created) < 0)) ++at;
@@ -224,8 +216,9 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
 
   const PanelRect rect = panel_rect(ctx, "N", f.rect);
   const Measures m(rect.s);
-  const int64_t enemies = enemy_team(snap);
-  const Attackers attackers = roshan_attackers(snap, enemies);
+  const SceneRecord& rec = scene_record(ctx, snap);
+  const int64_t enemies = rec.enemy;
+  const Attackers attackers = roshan_attackers(rec, enemies);
 
   float panel_w = rect.w;
   for (size_t i = 0; i < count; ++i) {
@@ -252,8 +245,8 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
 
   const float layer_alpha = ctx.alpha;
   const double clock = scene.clock();
-  const PanelLook look = panel_look(ctx.settings, 242);
-  const float corner = panel_corner_radius(ctx.settings, 8 * rect.s);
+  const PanelLook look = panel_look(cfg, 242);
+  const float corner = panel_corner_radius(cfg, 8 * rect.s);
   for (size_t i = 0; i < count; ++i) {
     Notification& card = *shown[i].card;
     const CardLayout& l = shown[i].layout;
@@ -295,7 +288,7 @@ void Scene::draw_toasts(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
              ctx.baseline_centred(FONT_MEDIUM, m.fs, mid));
 
     const float xr = cx + panel_w - m.right;
-    if (card.show_attackers) draw_roshan_extras(ctx, m, snap, attackers, enemies, xr, cy);
+    if (card.show_attackers) draw_roshan_extras(ctx, m, rec, attackers, enemies, xr, cy);
     if (l.teleport) draw_teleport_extras(ctx, m, card, l, now, ix, xr, cy);
   }
   ctx.alpha = layer_alpha;

@@ -37,9 +37,8 @@ std::string_view countdown_text(double remaining, std::array<char, 400>& buf) {
   return {buf.data(), static_cast<size_t>(res.ptr - buf.data())};
 }
 
-void draw_arrow(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const Json& tp, ImVec2 to) {
-  const ImVec2 from = world_to_minimap(f.rect, static_cast<float>(snap_number(tp, "fx")),
-                                       static_cast<float>(snap_number(tp, "fy")));
+void draw_arrow(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const SceneTeleport& tp, ImVec2 to) {
+  const ImVec2 from = world_to_minimap(f.rect, static_cast<float>(tp.fx), static_cast<float>(tp.fy));
   if (!finite(from)) return;
   const float s = ctx.scale, q = look.q;
   const float a = std::atan2(to.y - from.y, to.x - from.x);
@@ -50,25 +49,24 @@ void draw_arrow(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const Jso
   ctx.draw_list->AddTriangleFilled(physical(end, s), physical(left, s), physical(right, s), look.arrow_colour);
 }
 
-void draw_teleport(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const Json& tp) {
-  const double st = snap_number(tp, "st"), duration = teleport_duration(tp);
-  const std::optional<double> end = json_f64(tp, "e");
+void draw_teleport(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const SceneTeleport& tp) {
+  const double st = tp.start, duration = tp.duration;
+  const std::optional<double> end = tp.end;
   if (f.now > (end ? *end : st + duration) + 0.2) return;
   const double remaining = std::max(st + duration - f.now, 0.0);
-  const ImVec2 to = world_to_minimap(f.rect, static_cast<float>(snap_number(tp, "tx")),
-                                     static_cast<float>(snap_number(tp, "ty")));
+  const ImVec2 to = world_to_minimap(f.rect, static_cast<float>(tp.tx), static_cast<float>(tp.ty));
   if (!finite(to)) return;
   const float s = ctx.scale, q = look.q, a = ctx.alpha;
 
-  if (look.arrow > 0 && json_is_number(tp, "fx")) draw_arrow(ctx, look, f, tp, to);
+  if (look.arrow > 0 && tp.has_from) draw_arrow(ctx, look, f, tp, to);
 
   const ImVec2 centre = physical(to, s);
   const float radius = (8 * q + 2) * s;
   const bool has_circle = radius > 0 && std::isfinite(radius);
-  if (has_circle) ctx.draw_list->AddCircleFilled(centre, radius, look.disc, 64);
+  if (has_circle) add_circle_filled_64(ctx.draw_list, centre, radius, look.disc);
 
   const float icon_r = 8 * q - 1;
-  const NameBuf icon = hero_icon_name(ctx, hero_short_name(snap_text(tp, "n")), icon_r);
+  const NameBuf icon = hero_icon_name(ctx, hero_short_name(tp.name), icon_r);
   const float half = ctx.snap(icon_r * s), cx = ctx.snap(centre.x), cy = ctx.snap(centre.y);
   ctx.icon(icon, (cx - half) / s, (cy - half) / s, 2 * half / s, half / s);
 
@@ -95,11 +93,11 @@ void draw_teleport(DrawCtx& ctx, const TpLook& look, const LayerFrame& f, const 
 }  // namespace
 
 void Scene::draw_tp(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const SettingsStore& settings = ctx.settings;
+  const SceneSettings& cfg = scene_settings(ctx);
   TpLook look;
-  look.rgb = parse_hex_color(settings.get_str("style.tp.color"));
-  look.arrow = settings.get_fade({"style", "tp", "arrow"});
-  look.timer = settings.get_fade({"style", "tp", "timer"});
+  look.rgb = cfg.tp;
+  look.arrow = cfg.tp_arrow;
+  look.timer = cfg.tp_timer;
   look.q = f.size * f.map_scale;
   look.text_size = std::max(8.5f * look.q, 9.0f);
   if (!ctx.preview) look.text_size = round_half_away(look.text_size);
@@ -107,9 +105,8 @@ void Scene::draw_tp(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   look.ring = with_alpha(look.rgb, byte_of(255 * ctx.alpha));
   look.arrow_colour = with_alpha(look.rgb, byte_of(255 * look.arrow * ctx.alpha));
 
-  for (const Json& tp : snap_array(snap, "tp")) {
-    if (!tp.is_object() || tp.empty() || !json_is_number(tp, "tx") || snap_flag(tp, "c")) continue;
-    draw_teleport(ctx, look, f, tp);
+  for (const SceneTeleport& tp : scene_record(ctx, snap).teleports) {
+    if (tp.drawn) draw_teleport(ctx, look, f, tp);
   }
 }
 

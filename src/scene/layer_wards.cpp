@@ -16,24 +16,24 @@ struct WardKind {
 
 void Scene::draw_wards(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const float layer_alpha = ctx.alpha;
-  const uint32_t obs = parse_hex_color(ctx.settings.get_str("style.wards.obs"));
-  const uint32_t sentry = parse_hex_color(ctx.settings.get_str("style.wards.sentry"));
+  const SceneSettings& cfg = scene_settings(ctx);
+  const uint32_t obs = cfg.obs;
+  const uint32_t sentry = cfg.sentry;
   const WardKind observer_kind{"eye_obs", with_alpha(obs, 20), with_alpha(obs, 153)};
   const WardKind sentry_kind{"eye_sentry", with_alpha(sentry, 18), with_alpha(sentry, 170)};
-  const float vision = ctx.settings.get_fade({"layers", "wardr"});
+  const float vision = cfg.ward_vision;
   float side = 9 * f.size * f.map_scale;
   if (!ctx.preview) side = round_half_away(side);
 
-  for (const Json& ward : snap_array(snap, "wards")) {
-    if (snap_flag(ward, "al")) continue;
-    const ImVec2 p = world_to_minimap(f.rect, static_cast<float>(snap_number(ward, "x")),
-                                      static_cast<float>(snap_number(ward, "y")));
-    const WardKind& kind = ward_is_observer(ward) ? observer_kind : sentry_kind;
-    const bool flagged = snap_true_or_nonzero(ward, "gs");
+  for (const SceneWard& ward : scene_record(ctx, snap).wards) {
+    if (ward.allied) continue;
+    const ImVec2 p = world_to_minimap(f.rect, static_cast<float>(ward.x), static_cast<float>(ward.y));
+    const WardKind& kind = ward.observer ? observer_kind : sentry_kind;
+    const bool flagged = ward.flagged;
     if (vision > 0) {
       ctx.alpha = vision * layer_alpha;
       // A huge "r" becomes an infinite radius here, which area_circle refuses like a negative one.
-      const float r = world_to_minimap_distance(f.rect, static_cast<float>(ward_radius(ward)));
+      const float r = world_to_minimap_distance(f.rect, static_cast<float>(ward.radius));
       ctx.area_circle(p.x, p.y, r, kind.fill, kind.ring, flagged ? ring_dashed(4, 3) : RING_SOLID);
     }
     ctx.alpha = flagged ? 0.75f * layer_alpha : layer_alpha;

@@ -20,9 +20,10 @@ bool finite(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 }  // namespace
 
 void Scene::draw_wis(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
-  const Json& spots = snap_array(snap, "wis");
+  const SceneRecord& rec = scene_record(ctx, snap);
+  const std::vector<SceneWisdom>& spots = rec.wisdom;
   if (spots.empty()) return;
-  const NameRefs enemies = team_name_refs(snap_array(snap, "h"), enemy_team(snap));
+  const NameRefs& enemies = rec.enemy_names;
   const float s = ctx.scale;
   const float r = 8.5f * f.size * f.map_scale;
   const float outer = (r + 1.5f) * s;
@@ -35,11 +36,10 @@ void Scene::draw_wis(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const float glyph = std::max(ctx.preview ? 12 * f.size * f.map_scale : round_half_away(12 * f.size * f.map_scale), 11.0f);
   const float offset = ctx.preview ? 7 * f.size * f.map_scale : round_half_away(7 * f.size * f.map_scale);
 
-  for (const Json& spot : spots) {
-    const std::string_view cap = snap_text(spot, "cap");
-    if (cap.empty() && snap_text(spot, "s") != "yes") continue;
-    ImVec2 p = world_to_minimap(f.rect, static_cast<float>(snap_number(spot, "x")),
-                                static_cast<float>(snap_number(spot, "y")));
+  for (const SceneWisdom& spot : spots) {
+    const std::string_view cap = spot.capturer;
+    if (cap.empty() && spot.state != "yes") continue;
+    ImVec2 p = world_to_minimap(f.rect, static_cast<float>(spot.x), static_cast<float>(spot.y));
     p = {ctx.snap(p.x * s) / s, ctx.snap(p.y * s) / s};
     if (!finite(p)) continue;
 
@@ -50,11 +50,11 @@ void Scene::draw_wis(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
     }
     const bool unknown = cap == "?";
     const ImVec2 c(p.x * s, p.y * s);
-    if (disc) ctx.draw_list->AddCircleFilled(c, outer, disc_colour, 64);
+    if (disc) add_circle_filled_64(ctx.draw_list, c, outer, disc_colour);
     const NameBuf name = unknown ? NameBuf("rn_8") : hero_icon_name(ctx, strip_hero_prefix(cap), r);
     ctx.icon(name, p.x - half, p.y - half, 2 * half, half);
     const uint32_t ring = unknown || enemies.contains(cap) ? RING_ENEMY : RING_ALLY;
-    if (disc) ctx.draw_list->AddCircle(c, outer, with_alpha(ring, ring_alpha), 64, 2 * s);
+    if (disc) add_circle_64(ctx.draw_list, c, outer, with_alpha(ring, ring_alpha), 2 * s);
   }
 }
 

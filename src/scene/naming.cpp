@@ -1,6 +1,7 @@
 // Hero names, the small lookups every card and layer shares, and the charge filter.
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -124,21 +125,53 @@ NameBuf& NameBuf::append(std::string_view s) {
   return *this;
 }
 
-void NameRefs::insert(std::string_view name) {
-  if (contains(name)) return;
-  if (count_ < inline_.size()) {
-    inline_[count_++] = name;
-  } else {
-    more_.push_back(name);
+std::span<const std::string_view> NameRefs::slots() const {
+  return heap_.empty() ? std::span<const std::string_view>(inline_) : std::span<const std::string_view>(heap_);
+}
+
+std::span<std::string_view> NameRefs::slots() {
+  return heap_.empty() ? std::span<std::string_view>(inline_) : std::span<std::string_view>(heap_);
+}
+
+namespace {
+
+// The slot holding `name`, or the free slot where it belongs. The table is never full.
+template <class Slot>
+Slot& probe(std::span<Slot> table, std::string_view name) {
+  const size_t mask = table.size() - 1;  // a power of two
+  for (size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+    Slot& slot = table[i];
+    if (slot.data() == nullptr || slot == name) return slot;
   }
 }
 
+}  // namespace
+
+void NameRefs::grow() {
+  std::vector<std::string_view> bigger(slots().size() * 2);
+  for (std::string_view name : slots())
+    if (name.data() != nullptr) probe(std::span<std::string_view>(bigger), name) = name;
+  heap_ = std::move(bigger);
+}
+
+void NameRefs::insert(std::string_view name) {
+  if (name.data() == nullptr) name = std::string_view("", 0);
+  std::string_view& slot = probe(slots(), name);
+  if (slot.data() != nullptr) return;
+  slot = name;
+  if (++count_ * 2 > slots().size()) grow();
+}
+
+// A table that grew is kept, emptied: the record reads every snapshot into the same sets.
+void NameRefs::clear() {
+  inline_ = {};
+  std::fill(heap_.begin(), heap_.end(), std::string_view());
+  count_ = 0;
+}
+
 bool NameRefs::contains(std::string_view name) const {
-  for (size_t i = 0; i < count_; ++i)
-    if (inline_[i] == name) return true;
-  for (std::string_view n : more_)
-    if (n == name) return true;
-  return false;
+  if (name.data() == nullptr) name = std::string_view("", 0);
+  return probe(slots(), name).data() != nullptr;
 }
 
 std::string_view limit_snapshot_name(std::string_view name) {
@@ -191,12 +224,15 @@ NameRefs team_name_refs(const Json& heroes, int64_t team) {
 }
 
 const Json* active_charge(const Json& snap, const SettingsStore& settings) {
+  return active_charge(snap, settings.get("chargeOff"));
+}
+
+const Json* active_charge(const Json& snap, const Json& off) {
   const Json& c = snap_member(snap, "charge");
   if (!c.is_object()) return nullptr;
   std::string_view tg = snap_text(c, "tg");
   if (tg.empty()) return &c;
   // "gs" compared by JSON form: a muted match id 7 does not mute a match 7.0.
-  const Json& off = settings.get("chargeOff");
   const Json* stored_gs = nullptr;
   if (off.is_object()) {
     auto it = off.find("gs");

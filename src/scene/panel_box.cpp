@@ -12,9 +12,15 @@ float panel_corner_radius(const SettingsStore& settings, float unit) {
   return round_half_away(unit * settings.get_number("panel.radius", 100) / 100);
 }
 
+float panel_corner_radius(const SceneSettings& cfg, float unit) { return round_half_away(unit * cfg.panel_radius / 100); }
+
 PanelLook panel_look(const SettingsStore& settings, float base_alpha) {
   return {panel_bg_color(settings, base_alpha),
           with_alpha(0x00FFFFFFu, byte_of(31 * settings.get_fade({"panel", "line"})))};
+}
+
+PanelLook panel_look(const SceneSettings& cfg, float base_alpha) {
+  return {panel_bg_color(cfg.panel_rgb, cfg.panel_alpha, base_alpha), with_alpha(0x00FFFFFFu, byte_of(31 * cfg.panel_line))};
 }
 
 void draw_panel_box(DrawCtx& ctx, const PanelLook& look, const PanelBox& box, float radius) {

@@ -140,18 +140,183 @@ struct NotificationWho {
   std::string_view tone;
 };
 
-// Hero names borrowed from a snapshot for one call; small and flat so a frame allocates nothing
-// for an ordinary team.
+// Hero names borrowed from a snapshot for one call, each kept once: a hash table open to linear
+// probing, in place for a team far larger than a match's (so a frame allocates nothing), on the
+// heap only for more names than that. Inserting n names costs O(n), whatever the snapshot lists.
 class NameRefs {
  public:
   void insert(std::string_view name);
   bool contains(std::string_view name) const;
-  size_t size() const { return count_ + more_.size(); }
+  size_t size() const { return count_; }
+  void clear();
 
  private:
-  std::array<std::string_view, 16> inline_{};
+  static constexpr size_t INLINE_SLOTS = 64;  // at most half full
+  std::span<const std::string_view> slots() const;
+  std::span<std::string_view> slots();
+  void grow();
+
+  // A slot whose view has no data is free (the empty name has data).
+  std::array<std::string_view, INLINE_SLOTS> inline_{};
+  std::vector<std::string_view> heap_;
   size_t count_ = 0;
-  std::vector<std::string_view> more_;
+};
+
+// ---- the snapshot as the layers read it
+
+// What the layers read from one snapshot, read into flat arrays once when the snapshot arrives:
+// a frame then walks a few kilobytes in order instead of looking members up in the JSON tree
+// (every lookup is a walk through map nodes spread over the heap, and the GL driver's work
+// between frames leaves none of them in the processor's caches). Every value is read with the
+// lenient readers of data/snapshot.h, exactly as the layers would read it; texts and entries
+// are borrowed from the snapshot, which must outlive the record.
+struct SceneAbility {
+  std::string_view id;          // "id"
+  std::optional<double> ult;    // "u"
+  double level = 0, cooldown = 0, charge = 0;  // "lv", "cd", "cl"
+  bool object = false, has_charge = false;     // "cl" is a number
+};
+
+struct SceneHero {
+  const Json* json = nullptr;
+  std::string_view name;     // "n"
+  int64_t team = 0, slot = 0;
+  double x = 0, y = 0, seen = 0, buyback = 0;
+  bool object = false, has_name = false;  // "n" is a text
+  bool alive = false;                     // "a" is 1
+  bool visible = false, shown = false;    // "v" is 1 / "v" is any number but 0
+  uint32_t first_ability = 0, abilities = 0;  // in SceneRecord::abilities
+};
+
+struct SceneUnit {
+  std::string_view name;
+  int64_t team = 0;
+  double x = 0, y = 0;
+  bool object = false, alive = false, shown = false;
+};
+
+struct SceneSmoke {
+  double start = 0, x = 0, y = 0;
+  bool broken = false;
+};
+
+struct SceneScan {
+  double time = 0, x = 0, y = 0;
+  bool placed = false, allied = false;  // "x" is a number, "al" is 1
+};
+
+struct SceneWard {
+  double x = 0, y = 0, radius = 0;
+  bool allied = false, observer = false, flagged = false;
+};
+
+struct SceneLotus {
+  double count = 0, x = 0, y = 0;
+};
+
+struct SceneWisdom {
+  std::string_view capturer, state;  // "cap", "s"
+  double x = 0, y = 0;
+};
+
+struct SceneTeleport {
+  std::string_view name;
+  double start = 0, duration = 0, tx = 0, ty = 0, fx = 0, fy = 0;
+  std::optional<double> end;  // "e"
+  bool drawn = false;         // a non-empty object with a numeric "tx", not cancelled
+  bool has_from = false;      // "fx" is a number
+};
+
+struct SceneAttacker {
+  std::string_view name;
+  int64_t team = 0;
+};
+
+struct SceneRecord {
+  const Json* snapshot = nullptr;
+  bool object = false, filled = false;  // an object; one with at least one member
+  int64_t enemy = 3;
+  double time = 0;  // "t"
+  bool turbo = false;
+  std::optional<double> rosh_kill, aegis_end, glyph;  // "rk", "ae", "gl"
+  std::string_view aegis_holder;                      // "ah"
+  double scans_left = 0;                              // "scn"
+  // "rosh": an object, its "a" (any number form and as the flag 1), "hp", "mhp" and "atk".
+  bool rosh_object = false, rosh_flag = false;
+  std::optional<double> rosh_alive, rosh_hp, rosh_max_hp;
+  std::vector<SceneHero> heroes;
+  std::vector<SceneAbility> abilities;
+  std::vector<SceneUnit> units;
+  std::vector<SceneSmoke> smokes;
+  std::vector<SceneScan> scans;
+  std::vector<SceneWard> wards;
+  std::vector<SceneLotus> lotus;
+  std::vector<SceneWisdom> wisdom;
+  std::vector<SceneTeleport> teleports;
+  std::vector<SceneAttacker> attackers;
+  NameRefs enemy_names;  // "n" texts of the enemy team's heroes
+
+  // Reads `snap` into the record, reusing its room (so reading the next snapshot allocates
+  // nothing once the lists have grown to it).
+  void read(const Json& snap);
+  std::span<const SceneAbility> abilities_of(const SceneHero& h) const {
+    return std::span<const SceneAbility>(abilities).subspan(h.first_ability, h.abilities);
+  }
+};
+
+// ---- the settings as the layers read them
+
+// Notification kinds with a switch under "notify", in this order in SceneSettings::notify.
+inline constexpr std::array<std::string_view, 10> NOTIFY_KINDS = {KIND_TP,       KIND_CHARGE,    KIND_SMOKE, KIND_SCAN,
+                                                                  KIND_WIS,      KIND_ROSH_HIT,  KIND_ROSH_KILL,
+                                                                  KIND_AEGIS,    KIND_DODGE,     KIND_UNSAFE};
+
+// What the layers read of the settings, read once per change of them (the live overlay reads
+// them again when SettingsStore::version changes) instead of by dotted path every frame. Each
+// value is read as the layer read it; texts and objects are borrowed from the store's tree,
+// which must not change while they are used.
+struct SceneSettings {
+  struct Layer {
+    bool shown = false;      // its "layers" switch is the JSON value true
+    float alpha = 100;       // its "style" "alpha", 100 when not a number
+    float size = 1;          // its "style" "size" / 100, 1 when not a number
+    float fade = 0;          // get_fade of its "layers" switch
+  };
+  const SettingsStore* store = nullptr;
+  const Json* rect = nullptr;      // "rect"
+  const Json* lay = nullptr;       // "lay"
+  const Json* charge_off = nullptr;  // "chargeOff"
+  const Json* picks = nullptr;     // "enemy.pick"
+  float scale = 100, opacity = 100;
+  std::array<Layer, 11> layers{};  // as SCENE_LAYERS
+  bool charge_layer = false;       // "layers.charge" is true
+  uint32_t smoke = 0, scan = 0, obs = 0, sentry = 0, lotus = 0, tp = 0, charge = 0, fog_ring = 0;  // colours
+  float ward_vision = 0;           // fade of "layers.wardr"
+  std::string_view fog_style, fog_ring_style;
+  float fog_max = 90, fog_timer = 0, fog_fade = 0;
+  float tp_arrow = 0, tp_timer = 0, charge_line = 0;
+  std::string_view enemy_abilities;  // "enemy.abil"
+  float enemy_bb = 0;
+  float timer_rosh = 0, timer_aegis = 0, timer_glyph = 0, timer_scan = 0;
+  uint32_t panel_rgb = 0;           // "panel.bg"
+  float panel_alpha = 100, panel_line = 0, panel_radius = 100;
+  // Per NOTIFY_KINDS: none when the kind has no switch stored (or a null one), else its fade.
+  std::array<std::optional<float>, NOTIFY_KINDS.size()> notify{};
+
+  void read(const SettingsStore& settings);
+  // Reads them again when they are another store's or the store's version moved since.
+  void refresh(const SettingsStore& settings);
+  std::optional<float> notify_switch(std::string_view kind) const;
+
+ private:
+  uint64_t version_ = 0;
+};
+
+// The directions of a dashed ring's arcs, for one dash and gap (as shares of the circle): every
+// dash's points as PathArcTo works them out, so a ring drawn again needs no sine or cosine.
+struct DashPattern {
+  std::vector<ImVec2> directions;
+  std::vector<uint32_t> points;  // per dash
 };
 
 struct DrawCtx;
@@ -176,6 +341,12 @@ struct Scene {
   TextSet seen_events;
   TextMap<SlideTween> row_tweens;
   DrawnPanels drawn_panels;
+  // Where a snapshot drawn without its owner's record is read (kept for its room), and the
+  // settings without their owner's reading.
+  SceneRecord own_record;
+  SceneSettings own_settings;
+  // Keyed by the bits of the dash and gap angles.
+  std::unordered_map<uint64_t, DashPattern> dash_patterns;
   double rosh_hp_drop_time = 0;
   double rosh_episode_last_hit = 0;
   double next_demo_time = 0;
@@ -199,6 +370,8 @@ struct Scene {
   // The seconds to show for a countdown the snapshot states as `remaining` (0 when nothing
   // runs); a shown value never climbs back by less than 1.5 s.
   double countdown(std::string_view id, double remaining, const Json& snap, double now);
+  // The same with the snapshot's "t" read already.
+  double countdown_at(std::string_view id, double remaining, double t, double now);
 
   // One frame of the scene on ctx.draw_list; ctx.scene is the scene drawn.
   static void draw(DrawCtx& ctx, const Json& snap, double now, float alpha);
@@ -233,6 +406,10 @@ struct DrawCtx {
   uint8_t preview = 0;
   uint8_t clamp = 0;
   uint8_t linear = 0;
+  // The drawn snapshot read once by its owner (the live overlay reads each new one); without it
+  // Scene::draw reads the snapshot itself. The same for `settings`.
+  const SceneRecord* record = nullptr;
+  const SceneSettings* read_settings = nullptr;
 
   // Draws the image at the given height keeping its aspect; gives the logical width it takes.
   float image(std::string_view name, float x, float y, float height);
@@ -286,8 +463,17 @@ inline constexpr std::array<SceneLayer, 11> SCENE_LAYERS = {{
     {"toasts", &Scene::draw_toasts, "N"},
 }};
 
+// The record of `snap` for a layer step: the context's when it is that snapshot's, else the
+// snapshot read now into the scene's own.
+const SceneRecord& scene_record(DrawCtx& ctx, const Json& snap);
+// The context's settings as the layers read them: its reading when it is of that store, else
+// read now into the scene's own.
+const SceneSettings& scene_settings(DrawCtx& ctx);
+
 // The frame values of one Scene::draw (size left at 1: it is per layer).
 LayerFrame scene_frame(const SettingsStore& settings, float area_height, double now);
+// The same from the minimap frame and the setting "scale" read already.
+LayerFrame scene_frame(const MinimapRect& rect, float scale_setting, double now);
 // The alpha a layer is drawn with; none when its switch is not the JSON value true.
 std::optional<float> layer_alpha(const SettingsStore& settings, std::string_view layer, float base_alpha);
 
@@ -300,6 +486,8 @@ inline float world_to_minimap_distance(const MinimapRect& rect, float d) {
 }
 // The frame in the bottom-left corner of an area `height` logical pixels high.
 MinimapRect default_minimap_rect(float height);
+// The frame from a "rect" setting's value (an object of x, y, w, h), else the default.
+MinimapRect minimap_rect_from(const Json& rect, float area_height);
 // The frame from the setting "rect", else the default for the area.
 MinimapRect minimap_rect_from_settings(const SettingsStore& settings, float area_height);
 
@@ -312,6 +500,11 @@ PanelRect place_panel(const Json& lay, std::string_view key, const MinimapRect& 
 // has the enemies panel's size.
 ImVec2 panel_size(std::string_view key, float s);
 
+// AddCircleFilled and AddCircle with 64 segments, vertex for vertex, from directions worked out
+// once: Dear ImGui works out a sine and a cosine for every point, and a busy frame draws hundreds.
+void add_circle_filled_64(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour);
+void add_circle_64(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour, float thickness);
+
 // ---- drawing lookups
 
 // The image to draw a hero at radius `size`: its portrait when large enough (or in preview) and
@@ -319,6 +512,8 @@ ImVec2 panel_size(std::string_view key, float s);
 NameBuf hero_icon_name(const DrawCtx& ctx, std::string_view short_name, float size);
 // The panel background from "panel.bg" and "panel.alpha" with the panel's base alpha (0..255).
 uint32_t panel_bg_color(const SettingsStore& settings, float base_alpha);
+// The same from "panel.bg" (0xBBGGRR) and "panel.alpha" read already.
+uint32_t panel_bg_color(uint32_t rgb, float alpha_setting, float base_alpha);
 // v rounded half away from zero and clamped to 0..255 (NaN: 0): every alpha byte.
 uint8_t byte_of(float v);
 // Alpha byte of a 0..1 factor: byte_of(a × 255).
@@ -340,11 +535,13 @@ struct PanelLook {
   uint32_t fill = 0, border = 0;
 };
 PanelLook panel_look(const SettingsStore& settings, float base_alpha);
+PanelLook panel_look(const SceneSettings& cfg, float base_alpha);
 // The rounded background box at a logical box with a logical corner radius, tinted with the
 // context's alpha; corners on whole physical pixels in every mode.
 void draw_panel_box(DrawCtx& ctx, const PanelLook& look, const PanelBox& box, float radius);
 // A panel's corner radius: round(unit × "panel.radius" / 100), the setting 100 when not a number.
 float panel_corner_radius(const SettingsStore& settings, float unit);
+float panel_corner_radius(const SceneSettings& cfg, float unit);
 
 // ---- names and notifications
 
@@ -363,6 +560,8 @@ NotificationWho notification_who(std::string_view name, const TextSet& enemy_nam
 TextSet team_name_set(const Json& heroes, int64_t team);
 // The snapshot's "charge" unless "chargeOff" mutes its target for this match.
 const Json* active_charge(const Json& snap, const SettingsStore& settings);
+// The same with the setting "chargeOff" looked up already.
+const Json* active_charge(const Json& snap, const Json& charge_off);
 // Whether the samples of `kind` may be shown: a stored boolean switch, or on when none is stored.
 bool notify_enabled(const SettingsStore& settings, std::string_view kind);
 // A number as card ids write it: the shortest decimal that reads back as the same double,

@@ -105,11 +105,14 @@ void shape_run(Run& run, const FontSet& set, const Face* system, float size,
 
 }  // namespace
 
-TextLayout layout_text_with(const FontSet& set, const Face* (*system)(), std::string_view text,
-                            float size) {
-  TextLayout out;
+void layout_text_with(TextLayout& out, const FontSet& set, const Face* (*system)(), std::string_view text,
+                      float size) {
+  out.glyphs.clear();
   float pen = 0;
-  Run run;
+  // Reused by every layout of the thread, so laying out a known text allocates nothing.
+  thread_local Run run;
+  run.cps.clear();
+  run.kind = Kind::None;
   const Face* sys = nullptr;
   bool sys_asked = false;
   for (size_t i = 0; i < text.size();) {
@@ -131,11 +134,20 @@ TextLayout layout_text_with(const FontSet& set, const Face* (*system)(), std::st
   }
   shape_run(run, set, sys, size, out.glyphs, pen);
   out.width = pen;
+}
+
+TextLayout layout_text_with(const FontSet& set, const Face* (*system)(), std::string_view text, float size) {
+  TextLayout out;
+  layout_text_with(out, set, system, text, size);
   return out;
 }
 
 TextLayout layout_text(uint8_t font, std::string_view text, float size) {
   return layout_text_with(font_set(font), system_font, text, size);
+}
+
+void layout_text(TextLayout& out, uint8_t font, std::string_view text, float size) {
+  layout_text_with(out, font_set(font), system_font, text, size);
 }
 
 // ---- width cache -----------------------------------------------------------------------------

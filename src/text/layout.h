@@ -22,10 +22,14 @@ struct TextLayout {
 };
 
 TextLayout layout_text(uint8_t font, std::string_view text, float size);
+// The same into `out`, reusing its room.
+void layout_text(TextLayout& out, uint8_t font, std::string_view text, float size);
 // The same with the fallback face given by a call, made only when a character needs it
 // (tests pass one that has none).
 TextLayout layout_text_with(const FontSet& set, const Face* (*system)(), std::string_view text,
                             float size);
+void layout_text_with(TextLayout& out, const FontSet& set, const Face* (*system)(), std::string_view text,
+                      float size);
 
 // Entries in the process-wide width cache; it is emptied when it would pass the limit.
 inline constexpr size_t TEXT_WIDTH_CACHE_MAX = 16384;

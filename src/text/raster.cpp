@@ -129,31 +129,24 @@ struct Contours {
   }
 };
 
-struct SpanRecord {
-  int y, x;
-  unsigned len;
-  unsigned coverage;
-};
-
 void collect_spans(int y, int count, const FT_Span* spans, void* user) {
-  auto* out = static_cast<std::vector<SpanRecord>*>(user);
-  for (int i = 0; i < count; ++i) out->push_back({y, spans[i].x, spans[i].len, spans[i].coverage});
+  auto* out = static_cast<std::vector<CoverageSpan>*>(user);
+  for (int i = 0; i < count; ++i)
+    out->push_back({y, spans[i].x, spans[i].len, static_cast<uint8_t>(spans[i].coverage)});
 }
 
 // Rasterises contour groups (one glyph each, or a path's pieces between split marks) one at a
-// time and combines their coverage. One group at a time is also the fast way: FreeType's cell
-// pool holds one band, and a band that overflows is halved and the whole outline walked again,
-// so a whole line at once costs several times its glyphs apart. Within a group the non-zero rule
-// is exact. Across groups fills add (saturating: glyphs at most touch, so a pixel shared by two
-// edges gets both areas, as one outline would give it) and strokes take the maximum (the strokes
-// of neighbouring glyphs overlap, and adding would darken their soft edges). A group beyond
-// FreeType's 16-bit point or contour counts, or too dense for its pool even one row high, is
-// drawn in halves down to single contours; a single contour beyond the counts is left out.
+// time and collects their coverage spans. One group at a time is also the fast way: FreeType's
+// cell pool holds one band, and a band that overflows is halved and the whole outline walked
+// again, so a whole line at once costs several times its glyphs apart. Within a group the
+// non-zero rule is exact; how groups combine is up to whoever lays the spans into a mask
+// (add_spans). A group beyond FreeType's 16-bit point or contour counts, or too dense for its
+// pool even one row high, is drawn in halves down to single contours; a single contour beyond
+// the counts is left out.
 class GroupRaster {
  public:
-  GroupRaster(std::vector<uint8_t>& mask, uint32_t width, uint32_t height, bool use_max)
-      : mask_(mask), width_(std::min(width, MAX_SPAN_X)), stride_(width),
-        height_(std::min(height, MAX_SPAN_X)), use_max_(use_max) {}
+  GroupRaster(std::vector<CoverageSpan>& out, uint32_t width, uint32_t height)
+      : out_(out), width_(std::min(width, MAX_SPAN_X)), height_(std::min(height, MAX_SPAN_X)) {}
 
   void add(const Contours& group) {
     if (!group.ends.empty()) render_contours(group, 0, group.ends.size());
@@ -168,8 +161,8 @@ class GroupRaster {
     render_contours(g, mid, b);
   }
 
-  // Renders contours [a, b) of the group as one outline and applies the coverage; any error but
-  // an overflow means FreeType refused the piece, which then draws nothing.
+  // Renders contours [a, b) of the group as one outline and keeps its spans; any error but an
+  // overflow means FreeType refused the piece, which then draws nothing.
   FT_Error try_render(const Contours& g, size_t a, size_t b) {
     const size_t pt_begin = a == 0 ? 0 : static_cast<size_t>(g.ends[a - 1]) + 1;
     const size_t pt_end = static_cast<size_t>(g.ends[b - 1]) + 1;
@@ -190,27 +183,17 @@ class GroupRaster {
     params.gray_spans = collect_spans;
     params.user = &spans_;
     params.clip_box = {0, 0, static_cast<FT_Pos>(width_), static_cast<FT_Pos>(height_)};
-    // Applied only once the whole piece has rendered: a failed attempt may have swept some rows.
+    // Kept only once the whole piece has rendered: a failed attempt may have swept some rows.
     spans_.clear();
     const FT_Error err = FT_Outline_Render(ft_pool().take()->lib, &outline, &params);
-    if (err == 0) apply_spans();
+    if (err == 0) out_.insert(out_.end(), spans_.begin(), spans_.end());
     return err;
   }
 
-  void apply_spans() {
-    for (const SpanRecord& s : spans_) {
-      uint8_t* p = mask_.data() + static_cast<size_t>(s.y) * stride_ + static_cast<size_t>(s.x);
-      for (unsigned n = 0; n < s.len; ++n, ++p)
-        *p = use_max_ ? static_cast<uint8_t>(std::max<unsigned>(*p, s.coverage))
-                      : static_cast<uint8_t>(std::min(*p + s.coverage, 255u));
-    }
-  }
-
-  std::vector<uint8_t>& mask_;
-  uint32_t width_, stride_, height_;
-  bool use_max_;
+  std::vector<CoverageSpan>& out_;
+  uint32_t width_, height_;
   std::vector<short> ends16_;
-  std::vector<SpanRecord> spans_;
+  std::vector<CoverageSpan> spans_;
 };
 
 void add_fill_contour(const Path& path, const Subpath& sub, Contours& out) {
@@ -284,11 +267,21 @@ bool drawable(const Path& path, uint32_t width, uint32_t height) {
 
 // ---- fill and stroke -------------------------------------------------------------------------
 
-std::vector<uint8_t> fill_path(const Path& path, uint32_t width, uint32_t height) {
-  std::vector<uint8_t> mask(static_cast<size_t>(width) * height, 0);
-  if (!drawable(path, width, height)) return mask;
+void add_spans(std::span<const CoverageSpan> spans, uint8_t* mask, uint32_t width, bool use_max) {
+  for (const CoverageSpan& s : spans) {
+    uint8_t* p = mask + static_cast<size_t>(s.y) * width + static_cast<size_t>(s.x);
+    if (use_max) {
+      for (uint32_t n = 0; n < s.len; ++n, ++p) *p = std::max(*p, s.coverage);
+    } else {
+      for (uint32_t n = 0; n < s.len; ++n, ++p) *p = static_cast<uint8_t>(std::min(*p + s.coverage, 255));
+    }
+  }
+}
+
+void fill_spans(const Path& path, uint32_t width, uint32_t height, std::vector<CoverageSpan>& out) {
+  if (!drawable(path, width, height)) return;
   const Parsed parsed = parse(path);
-  GroupRaster raster(mask, width, height, false);
+  GroupRaster raster(out, width, height);
   Contours group;
   size_t first = 0;
   for (size_t end : parsed.group_ends) {
@@ -297,6 +290,13 @@ std::vector<uint8_t> fill_path(const Path& path, uint32_t width, uint32_t height
     raster.add(group);
     first = end;
   }
+}
+
+std::vector<uint8_t> fill_path(const Path& path, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> mask(static_cast<size_t>(width) * height, 0);
+  std::vector<CoverageSpan> spans;
+  fill_spans(path, width, height, spans);
+  add_spans(spans, mask.data(), width, false);
   return mask;
 }
 
@@ -343,30 +343,32 @@ StrokedShape::StrokedShape(const Path& path, float stroke_width, float miter_lim
   }
 }
 
+void stroke_spans(const StrokedShape& shape, float x, float y, uint32_t width, uint32_t height,
+                  std::vector<CoverageSpan>& out) {
+  if (width == 0 || height == 0 || !std::isfinite(x) || !std::isfinite(y)) return;
+  GroupRaster raster(out, width, height);
+  Contours group;
+  const FT_Vector at = to_ft({x, y});
+  for (size_t g = 0; g < shape.groups_.size(); ++g) {
+    const size_t c0 = g == 0 ? 0 : shape.groups_[g - 1], c1 = shape.groups_[g];
+    if (c0 == c1) continue;
+    const size_t p0 = c0 == 0 ? 0 : static_cast<size_t>(shape.ends_[c0 - 1]) + 1;
+    const size_t p1 = static_cast<size_t>(shape.ends_[c1 - 1]) + 1;
+    group.clear();
+    for (size_t p = p0; p < p1; ++p) group.points.push_back({shape.xy_[2 * p] + at.x, shape.xy_[2 * p + 1] + at.y});
+    group.tags.assign(shape.tags_.begin() + static_cast<ptrdiff_t>(p0),
+                      shape.tags_.begin() + static_cast<ptrdiff_t>(p1));
+    for (size_t c = c0; c < c1; ++c) group.ends.push_back(shape.ends_[c] - static_cast<int>(p0));
+    raster.add(group);
+  }
+}
+
 std::vector<uint8_t> draw_strokes(const std::vector<PlacedShape>& shapes, uint32_t width,
                                   uint32_t height) {
   std::vector<uint8_t> mask(static_cast<size_t>(width) * height, 0);
-  if (width == 0 || height == 0) return mask;
-  GroupRaster raster(mask, width, height, true);
-  Contours group;
-  for (size_t k = 0; k < shapes.size(); ++k) {
-    const StrokedShape& shape = *shapes[k].shape;
-    if (!std::isfinite(shapes[k].x) || !std::isfinite(shapes[k].y)) continue;
-    const FT_Vector at = to_ft({shapes[k].x, shapes[k].y});
-    for (size_t g = 0; g < shape.groups_.size(); ++g) {
-      const size_t c0 = g == 0 ? 0 : shape.groups_[g - 1], c1 = shape.groups_[g];
-      if (c0 == c1) continue;
-      const size_t p0 = c0 == 0 ? 0 : static_cast<size_t>(shape.ends_[c0 - 1]) + 1;
-      const size_t p1 = static_cast<size_t>(shape.ends_[c1 - 1]) + 1;
-      group.clear();
-      for (size_t p = p0; p < p1; ++p)
-        group.points.push_back({shape.xy_[2 * p] + at.x, shape.xy_[2 * p + 1] + at.y});
-      group.tags.assign(shape.tags_.begin() + static_cast<ptrdiff_t>(p0),
-                        shape.tags_.begin() + static_cast<ptrdiff_t>(p1));
-      for (size_t c = c0; c < c1; ++c) group.ends.push_back(shape.ends_[c] - static_cast<int>(p0));
-      raster.add(group);
-    }
-  }
+  std::vector<CoverageSpan> spans;
+  for (const PlacedShape& placed : shapes) stroke_spans(*placed.shape, placed.x, placed.y, width, height, spans);
+  add_spans(spans, mask.data(), width, true);
   return mask;
 }
 

@@ -4,9 +4,23 @@
 // Safe to use from several threads at once.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace plinq {
+
+// Coverage as the rasteriser gives it, a run of pixels of one row at a time. The masks below are
+// their spans laid into a zeroed mask: a fill's spans add up (saturating: the glyphs of a line at
+// most touch, so a pixel shared by two edges gets both areas, as one outline would give it), a
+// stroke's take the maximum (the strokes of neighbouring glyphs overlap, and adding would darken
+// their soft edges). Both are independent of order, so spans kept from one call can be laid
+// with others later and give the same mask.
+struct CoverageSpan {
+  int32_t y, x;
+  uint32_t len;
+  uint8_t coverage;
+};
+void add_spans(std::span<const CoverageSpan> spans, uint8_t* mask, uint32_t width, bool use_max);
 
 class Path {
  public:
@@ -59,8 +73,8 @@ class StrokedShape {
   bool empty() const { return ends_.empty(); }
 
  private:
-  friend std::vector<uint8_t> draw_strokes(const std::vector<PlacedShape>& shapes,
-                                           uint32_t width, uint32_t height);
+  friend void stroke_spans(const StrokedShape& shape, float x, float y, uint32_t width, uint32_t height,
+                           std::vector<CoverageSpan>& out);
   std::vector<int32_t> xy_;     // 26.6 fixed-point x, y pairs
   std::vector<char> tags_;      // FreeType point tags
   std::vector<int> ends_;       // last point of each contour
@@ -71,6 +85,12 @@ struct PlacedShape {
   const StrokedShape* shape;
   float x, y;  // where the shape's origin lands
 };
+
+// The spans of the path filled with the non-zero rule (none for an empty or non-finite path),
+// and of a stroked shape with its origin at (x, y), appended to out.
+void fill_spans(const Path& path, uint32_t width, uint32_t height, std::vector<CoverageSpan>& out);
+void stroke_spans(const StrokedShape& shape, float x, float y, uint32_t width, uint32_t height,
+                  std::vector<CoverageSpan>& out);
 
 // Coverage of the shapes at their places, overlaps combined as one stroke's are.
 std::vector<uint8_t> draw_strokes(const std::vector<PlacedShape>& shapes, uint32_t width,

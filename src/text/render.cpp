@@ -1,14 +1,12 @@
-// render_text: glyph outlines from HarfBuzz into one path, filled and stroked by the rasteriser,
-// then the fill laid over a black outline.
-#include <bit>
+// render_text: the glyphs' fill and outline coverage (from their HarfBuzz outlines, filled and
+// stroked by the rasteriser) laid into the line's masks, then the fill laid over a black outline.
 #include <cmath>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 #include "base/num.h"
 #include "text/bitmap.h"
 #include "text/layout.h"
+#include "text/glyph_masks.h"
 #include "text/raster.h"
 
 namespace plinq {
@@ -93,128 +91,34 @@ void compose_pixels(const uint8_t* fill, const uint8_t* outline, size_t n, uint3
   }
 }
 
-namespace {
-
-// Receives a glyph's outline in font units (y up) and adds it to the path in bitmap pixels.
-struct OutlineSink {
-  Path& path;
-  float unit_scale = 0, origin_x = 0, baseline = 0;
-
-  float x(float fx) const { return origin_x + fx * unit_scale; }
-  float y(float fy) const { return baseline - fy * unit_scale; }
-  void move_to(float px, float py) { path.move_to(x(px), y(py)); }
-  void line_to(float px, float py) { path.line_to(x(px), y(py)); }
-  void quad_to(float cx, float cy, float px, float py) {
-    path.quad_to(x(cx), y(cy), x(px), y(py));
-  }
-  void curve_to(float c1x, float c1y, float c2x, float c2y, float px, float py) {
-    path.curve_to(x(c1x), y(c1y), x(c2x), y(c2y), x(px), y(py));
-  }
-  void close() { path.close(); }
-};
-
-OutlineSink& sink_of(void* data) { return *static_cast<OutlineSink*>(data); }
-
-hb_draw_funcs_t* outline_funcs() {
-  static hb_draw_funcs_t* const FUNCS = [] {
-    hb_draw_funcs_t* f = hb_draw_funcs_create();
-    hb_draw_funcs_set_move_to_func(
-        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
-          sink_of(d).move_to(x, y);
-        }, nullptr, nullptr);
-    hb_draw_funcs_set_line_to_func(
-        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float x, float y, void*) {
-          sink_of(d).line_to(x, y);
-        }, nullptr, nullptr);
-    hb_draw_funcs_set_quadratic_to_func(
-        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float cx, float cy, float x, float y,
-              void*) { sink_of(d).quad_to(cx, cy, x, y); }, nullptr, nullptr);
-    hb_draw_funcs_set_cubic_to_func(
-        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, float c1x, float c1y, float c2x,
-              float c2y, float x, float y, void*) { sink_of(d).curve_to(c1x, c1y, c2x, c2y, x, y); },
-        nullptr, nullptr);
-    hb_draw_funcs_set_close_path_func(
-        f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) { sink_of(d).close(); },
-        nullptr, nullptr);
-    hb_draw_funcs_make_immutable(f);
-    return f;
-  }();
-  return FUNCS;
-}
-
-void draw_glyph(const Face& face, hb_codepoint_t glyph, OutlineSink& sink) {
-#if HB_VERSION_ATLEAST(7, 0, 0)
-  hb_font_draw_glyph(face.font, glyph, outline_funcs(), &sink);
-#else
-  hb_font_get_glyph_shape(face.font, glyph, outline_funcs(), &sink);
-#endif
-}
-
-// Stroked glyphs, kept process-wide: the same glyphs at the same size recur in every countdown
-// and label, and stroking is most of a text's cost. A glyph at a pen position is its stroke at
-// the origin moved there (to 1/64 pixel).
-struct StrokeKey {
-  const Face* face;
-  uint32_t glyph, scale_bits, width_bits;
-  bool operator==(const StrokeKey&) const = default;
-};
-
-struct StrokeKeyHash {
-  size_t operator()(const StrokeKey& k) const {
-    size_t h = std::hash<const void*>{}(k.face);
-    for (uint32_t v : {k.glyph, k.scale_bits, k.width_bits}) h = h * 0x9E3779B97F4A7C15ull + v;
-    return h;
-  }
-};
-
-struct StrokeCache {
-  std::mutex mutex;
-  std::unordered_map<StrokeKey, std::shared_ptr<const StrokedShape>, StrokeKeyHash> map;
-};
-
-// Bounds the cache; sizes and scales in use are few, so a full cache is simply emptied.
-constexpr size_t STROKE_CACHE_MAX = 4096;
-constexpr float TEXT_MITER_LIMIT = 10.0f;
-
-std::shared_ptr<const StrokedShape> glyph_stroke(const PlacedGlyph& pg, float width) {
-  static StrokeCache* const CACHE = new StrokeCache;  // never destroyed, like the font sets
-  const StrokeKey key{pg.face, pg.glyph, std::bit_cast<uint32_t>(pg.unit_scale),
-                      std::bit_cast<uint32_t>(width)};
-  {
-    std::lock_guard lock(CACHE->mutex);
-    if (auto it = CACHE->map.find(key); it != CACHE->map.end()) return it->second;
-  }
-  Path path;
-  OutlineSink sink{path};
-  sink.unit_scale = pg.unit_scale;
-  draw_glyph(*pg.face, pg.glyph, sink);
-  auto shape = std::make_shared<const StrokedShape>(path, width, TEXT_MITER_LIMIT);
-  std::lock_guard lock(CACHE->mutex);
-  if (CACHE->map.size() >= STROKE_CACHE_MAX) CACHE->map.clear();
-  CACHE->map.insert_or_assign(key, shape);
-  return shape;
-}
-
-}  // namespace
-
-TextBitmap render_text(uint8_t font, std::string_view text, float size, uint32_t colour,
-                       bool outline, uint8_t outline_alpha, uint8_t align, float scale,
-                       uint32_t max_width) {
+void render_text(TextBitmap& out, uint8_t font, std::string_view text, float size, uint32_t colour,
+                 bool outline, uint8_t outline_alpha, uint8_t align, float scale, uint32_t max_width) {
   const FontSet& set = font_set(font);
   // A non-finite size or scale draws nothing rather than a bitmap of the maximum size.
   if (!std::isfinite(size)) size = 0, text = {};
   if (!std::isfinite(scale)) scale = 0;
-  const TextLayout layout = layout_text(font, text, size);
+  // Scratch of the thread, so a text made of glyphs drawn before allocates nothing.
+  thread_local TextLayout layout;
+  thread_local std::vector<std::shared_ptr<const GlyphFill>> fills;
+  thread_local std::vector<std::shared_ptr<const GlyphSpans>> strokes;
+  thread_local std::vector<uint8_t> fill, stroke;
+  layout_text(layout, font, text, size);
   const TextGeometry g = text_geometry(layout.width, font_metrics(font, size), align, scale,
                                        max_width);
   const bool stroked = outline && outline_alpha > 0;  // alpha 0 adds nothing
   const float stroke_width = set.outline_width * scale;
 
-  Path path;
-  OutlineSink sink{path};
-  sink.baseline = g.baseline_y;
-  std::vector<std::shared_ptr<const StrokedShape>> strokes;
-  std::vector<PlacedShape> placed;
+  out.width = g.width;
+  out.height = g.height;
+  out.anchor_x = g.anchor_x;
+  out.baseline_y = g.baseline_y;
+  const size_t n = static_cast<size_t>(g.width) * g.height;
+  out.pixels.assign(n * 4, 0);
+
+  // Each glyph's coverage at its place, laid together below: the masks of the whole line.
+  fills.clear();
+  strokes.clear();
+  bool any_outline = false, finite = true;
   // Glyphs wholly outside a cut bitmap are left out.
   const float margin = (stroked ? stroke_width : 0.0f) + 2.0f;
   for (const PlacedGlyph& pg : layout.glyphs) {
@@ -227,29 +131,32 @@ TextBitmap render_text(uint8_t font, std::string_view text, float size, uint32_t
           std::fmin(left, right) > static_cast<float>(g.width) + margin)
         continue;
     }
-    sink.unit_scale = pg.unit_scale;
-    sink.origin_x = origin;
-    draw_glyph(*pg.face, pg.glyph, sink);
-    path.allow_split();
-    if (stroked) {
-      strokes.push_back(glyph_stroke(pg, stroke_width));
-      placed.push_back({strokes.back().get(), origin, g.baseline_y});
-    }
+    fills.push_back(glyph_fill(pg, origin, g.baseline_y, g.width, g.height));
+    any_outline = any_outline || fills.back()->has_outline;
+    finite = finite && fills.back()->finite;
+    if (stroked) strokes.push_back(glyph_stroke_spans(pg, stroke_width, origin, g.baseline_y, g.width, g.height));
   }
+  if (any_outline) {
+    // One point that is not finite leaves the whole fill out, as it would a whole line's path.
+    fill.assign(n, 0);
+    if (finite)
+      for (const auto& f : fills) add_spans(f->spans, fill.data(), g.width, false);
+    if (stroked) {
+      stroke.assign(n, 0);
+      for (const auto& st : strokes) add_spans(*st, stroke.data(), g.width, true);
+    }
+    compose_pixels(fill.data(), stroked ? stroke.data() : nullptr, n, colour, outline_alpha,
+                   fill_gamma(font), set.outline_exponent, out.pixels.data());
+  }
+  fills.clear();
+  strokes.clear();
+}
 
+TextBitmap render_text(uint8_t font, std::string_view text, float size, uint32_t colour,
+                       bool outline, uint8_t outline_alpha, uint8_t align, float scale,
+                       uint32_t max_width) {
   TextBitmap out;
-  out.width = g.width;
-  out.height = g.height;
-  out.anchor_x = g.anchor_x;
-  out.baseline_y = g.baseline_y;
-  const size_t n = static_cast<size_t>(g.width) * g.height;
-  out.pixels.assign(n * 4, 0);
-  if (path.empty()) return out;
-  const std::vector<uint8_t> fill = fill_path(path, g.width, g.height);
-  std::vector<uint8_t> stroke;
-  if (stroked) stroke = draw_strokes(placed, g.width, g.height);
-  compose_pixels(fill.data(), stroked ? stroke.data() : nullptr, n, colour, outline_alpha,
-                 fill_gamma(font), set.outline_exponent, out.pixels.data());
+  render_text(out, font, text, size, colour, outline, outline_alpha, align, scale, max_width);
   return out;
 }
 

@@ -48,5 +48,9 @@ inline constexpr uint32_t TEXT_BITMAP_MAX_WIDTH = 8192;
 TextBitmap render_text(uint8_t font, std::string_view text, float size, uint32_t colour,
                        bool outline, uint8_t outline_alpha, uint8_t align, float scale,
                        uint32_t max_width = TEXT_BITMAP_MAX_WIDTH);
+// The same into `out`, reusing its room: a text of glyphs drawn before allocates nothing.
+void render_text(TextBitmap& out, uint8_t font, std::string_view text, float size, uint32_t colour,
+                 bool outline, uint8_t outline_alpha, uint8_t align, float scale,
+                 uint32_t max_width = TEXT_BITMAP_MAX_WIDTH);
 
 }  // namespace plinq

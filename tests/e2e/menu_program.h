@@ -89,11 +89,10 @@ class MenuProgramTest : public ::testing::Test {
     overlay = xp->find_window("plinq native", 30.0);
     ASSERT_NE(overlay, 0u);
   }
-  // The frame loop runs once the loading screen is over: the overlay presents every frame (its
-  // first map and the menu above it may count a replacement or two before).
-  // Counted over a whole second: the software GL shares a busy machine, and a loaded one may run
-  // the loop at a few frames a second.
-  bool loop_running() { return xp->count_presents(overlay, 1.0) >= 5; }
+  // The frame loop runs once the loading screen is over: the empty overlay is presented once a
+  // second (a new damage watch counts the window once as well; nothing presents it before).
+  // Counted over more than a second: the software GL shares a busy machine.
+  bool loop_running() { return xp->count_presents(overlay, 1.5) >= 2; }
   void wait_for_loop() {
     bool running = false;
     for (int i = 0; i < 30 && !running; ++i) running = loop_running();

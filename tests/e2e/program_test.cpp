@@ -1,5 +1,6 @@
-// The real program under Xvfb: it opens the overlay, paces its loop, ends cleanly when the
-// overlay is closed or the process is told to stop, and fails clearly without a display.
+// The real program under Xvfb: it opens the overlay, paces its loop (presenting only what it
+// draws), ends cleanly when the overlay is closed or the process is told to stop, and fails
+// clearly without a display.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,15 +79,15 @@ TEST_F(ProgramTest, OpensTheOverlayPacesItselfAndEndsWhenTheOverlayIsClosed) {
   EXPECT_TRUE(probe.input_region(window).empty());
   EXPECT_FALSE(probe.accepts_focus(window));
 
-  // Paced to the display (60 Hz when the rate is unknown, as under Xvfb): never faster, whatever
-  // a present costs, and an unpaced loop runs far faster here. Every pass presents a frame, once
-  // the menu's loading screen is over.
-  for (int i = 0; i < 60 && probe.count_presents(window, 0.5) == 0; ++i) {
+  // Nothing to draw: once the overlay is cleared (after the menu's loading screen, which may
+  // take a while under the sanitizers), the loop paces and presents the empty overlay only once
+  // a second. The X server reports a new damage watch's whole window once as well.
+  for (int i = 0; i < 60 && probe.count_presents(window, 0.5) < 2; ++i) {
   }
   std::this_thread::sleep_for(500ms);
-  int presents = probe.count_presents(window, 2.0);
-  EXPECT_LE(presents, 150) << "presents in 2 s";
-  EXPECT_GE(presents, 10) << "presents in 2 s";
+  const int presents = probe.count_presents(window, 3.0);
+  EXPECT_GE(presents, 3) << "reports in 3 s";
+  EXPECT_LE(presents, 5) << "reports in 3 s";
 
   probe.send_close(window);
   EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
@@ -163,9 +164,16 @@ TEST_F(ProgramTest, TheOverlayShowsATestPatternOnTheScreen) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], e.rgb[c], 2) << e.what << " channel " << c;
   }
 
-  // The pattern changes a setting every frame, so only the end of the run can save it.
+  // Paced to the display (60 Hz when the rate is unknown, as under Xvfb): never faster, whatever
+  // a present costs, and an unpaced loop runs far faster here. Every drawn pass presents a frame.
   e2e::XProbe probe;
-  probe.send_close(probe.find_window("plinq native", 5.0));
+  const unsigned long window = probe.find_window("plinq native", 5.0);
+  const int presents = probe.count_presents(window, 2.0);
+  EXPECT_LE(presents, 150) << "presents in 2 s";
+  EXPECT_GE(presents, 10) << "presents in 2 s";
+
+  // The pattern changes a setting every frame, so only the end of the run can save it.
+  probe.send_close(window);
   EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
   std::optional<Json> saved = parse_json(e2e::read_file(folder + "/settings.json"));
   ASSERT_TRUE(saved && saved->is_object()) << "no settings file after the close";

@@ -5,6 +5,8 @@
 //                        stream open; without it the stream plays the demo match
 //   --interval=SECONDS   time between events (default 0.1 for the demo, 1 for a folder)
 //   --redirect=second    the primary host's "/watch" redirects to the second host
+//   --marks=N            the demo match with N more enemy heroes in the fog and N more wards
+//                        (for measuring how the program's cost grows with what it draws)
 // Switches for tests, also settable while running by POST /devserver/switch?NAME=VALUE:
 //   --fail=STATUS        every service endpoint answers with that status
 //   --hold               "/watch" sends its headers and nothing more; the requests answer only
@@ -54,6 +56,7 @@ struct Service {
   std::chrono::duration<double> interval{0.1};
   std::chrono::duration<double> hold_time{20.0};
   bool redirect = false;
+  int marks = 0;
   std::string second_base;
   Clock::time_point start = Clock::now();
 
@@ -72,6 +75,7 @@ struct Service {
 };
 
 bool flag(const Options& o, const std::string& name) { return o.has(name) && o.get(name) != "0"; }
+
 
 // One data line per file, compact when the file is JSON; any other text goes out as it is, so a
 // script can hold lines the program has to reject.
@@ -143,7 +147,7 @@ void serve_watch(const std::shared_ptr<Service>& s, const httplib::Request& req,
     } else if (!s->script.empty()) {
       line = "data: " + s->script[p->sent] + "\n\n";
     } else {
-      line = "data: " + dump_json(Json{{"snap", demo_snapshot(s->clock())}}) + "\n\n";
+      line = "data: " + dump_json(Json{{"snap", marked_demo_snapshot(s->clock(), s->marks)}}) + "\n\n";
     }
     if (sw.cut && p->sent == 1) {
       sink.write(line.data(), line.size() / 2);
@@ -235,6 +239,7 @@ void register_service(Hosts& hosts, const Options& options) {
   if (options.has("hold-seconds"))
     s->hold_time = std::chrono::duration<double>(std::atof(options.get("hold-seconds").c_str()));
   s->redirect = options.get("redirect") == "second";
+  s->marks = std::atoi(options.get("marks", "0").c_str());
   s->second_base = hosts.second_base();
   s->switches.fail = std::atoi(options.get("fail", "0").c_str());
   s->switches.hold = flag(options, "hold");

@@ -124,6 +124,27 @@ TEST(SettingsWrite, SettingAnEqualValueStillMarksDirty) {
   EXPECT_TRUE(s.dirty_since);
 }
 
+// Readers keep what they read while the version stays: every change through the store moves it,
+// reading does not, and two stores never share one.
+TEST(SettingsWrite, EveryChangeMovesTheVersionAndStoresNeverShareOne) {
+  SettingsStore s = SettingsStore::load(std::nullopt);
+  SettingsStore other = SettingsStore::load(std::nullopt);
+  EXPECT_NE(s.version(), other.version());
+  const uint64_t before = s.version();
+  (void)s.get_fade({"layers", "fog"});
+  (void)s.get("style.fog");
+  EXPECT_EQ(s.version(), before);
+  s.set("show", true);
+  const uint64_t after_set = s.version();
+  EXPECT_NE(after_set, before);
+  s.reset_section("fog");
+  EXPECT_NE(s.version(), after_set);
+  const SettingsStore copy = s;
+  EXPECT_EQ(copy.version(), s.version()) << "a copy holds the same values";
+  s = other;
+  EXPECT_EQ(s.version(), other.version());
+}
+
 TEST(SettingsWrite, ResetSectionTouchesOnlyItsSection) {
   SettingsStore s = SettingsStore::load(std::nullopt);
   s.set("style.timers.alpha", 10);

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <thread>
 
+#include "support/alloc_counter.h"
+#include "text/text.h"
 #include "unit/gfx/texture_recording_device.h"
 
 using namespace plinq;
@@ -160,6 +163,96 @@ TEST(TextureStore, TrimEmptiesTheTextCachePastItsLimitAndTheShapeCachePastItsOwn
   EXPECT_EQ(store.shape_texture_count(), 0u);
   EXPECT_TRUE(device.live.empty()) << "every texture of both caches released";
   EXPECT_NE(store.text_texture(device, 0, "again", 12, 0xFFFFFF, false, 0, 0, 1).tex.GetTexID(), ImTextureID(0));
+}
+
+// A device that makes textures without keeping anything, so only the store's own work counts.
+class BareDevice final : public TextureDevice {
+ public:
+  ImTextureID create_texture(uint32_t, uint32_t, const uint8_t*) override { return ++made; }
+  void release_texture(ImTextureID) override { ++released; }
+  void mark_linear(ImTextureID) override {}
+  uint32_t max_texture_size() const override { return 4096; }
+  ImTextureID made = 0;
+  int released = 0;
+};
+
+// "m:ss" of a countdown at `second`.
+std::string clock_text(int second) { return std::to_string(second / 60) + ":" + std::to_string(second % 60 / 10) +
+                                            std::to_string(second % 10); }
+
+// A countdown draws a new text every second (60 frames) and never its old ones again: those go
+// once not drawn for TEXT_UNUSED_FRAMES, texts still drawn stay, and a text made in place of
+// dropped ones allocates nothing (its entry and bitmap reuse their room).
+TEST(TextureStore, TextsNotDrawnLatelyGoAndNewOnesReuseTheirRoom) {
+  BareDevice device;
+  TextureStore store(unreachable());
+  auto run = [&](int from, int seconds) {
+    long allocations = 0;
+    for (int s = from; s < from + seconds; ++s) {
+      const std::string text = clock_text(s % 90);
+      for (int frame = 0; frame < 60; ++frame) {
+        store.trim_caches();
+        const auto make = [&] { store.text_texture(device, FONT_SEMIBOLD, text, 9, 0xFFFFFF, true, 217, 1, 1); };
+        // count runs nothing where allocations are not counted
+        if (plinq::testing::AllocationCounter::available()) {
+          allocations += plinq::testing::AllocationCounter::count(make);
+        } else {
+          make();
+        }
+        store.text_texture(device, FONT_SEMIBOLD, "Рошан ≤1:05 — kept", 12, 0xFFFFFF, false, 0, 0, 1);
+      }
+    }
+    return allocations;
+  };
+  run(0, 90);  // the first round makes every glyph's coverage and grows the pool
+  const ImTextureID kept = store.text_texture(device, FONT_SEMIBOLD, "Рошан ≤1:05 — kept", 12, 0xFFFFFF, false, 0, 0,
+                                              1).tex.GetTexID();
+  EXPECT_LE(store.text_texture_count(), 1 + (TEXT_UNUSED_FRAMES + 64) / 60 + 1);
+  EXPECT_GT(device.released, 80);
+  const long allocations = run(90, 90);
+  if (plinq::testing::AllocationCounter::available()) {
+    EXPECT_EQ(allocations, 0);
+  }
+  EXPECT_EQ(store.text_texture(device, FONT_SEMIBOLD, "Рошан ≤1:05 — kept", 12, 0xFFFFFF, false, 0, 0, 1)
+                .tex.GetTexID(),
+            kept)
+      << "drawn every frame: never dropped";
+}
+
+// A picture kept with its file lets its pixels go once its textures are made: what is drawn
+// stays the same, a new size decodes the file again, and a picture without a file keeps its
+// pixels.
+TEST(TextureStore, PixelsOfAPictureKeptEncodedGoAndComeBackWhenNeeded) {
+  const auto png = coin_png();
+  auto file = std::make_shared<const std::string>(reinterpret_cast<const char*>(png.data()), png.size());
+  RgbaImage coin = *decode_image(*file);
+  const size_t bytes = coin.pixels.size();
+
+  RecordingDevice device, kept_device;
+  TextureStore store(unreachable()), kept(unreachable());
+  store.image_insert("g_coin", coin, file);
+  kept.image_insert("g_coin", coin);
+  ASSERT_TRUE(store.texture(device, "g_coin", 24, 24, false));
+  EXPECT_EQ(store.image_bytes(), bytes);
+  EXPECT_EQ(store.encoded_bytes(), file->size());
+
+  for (uint64_t i = 0; i < PIXELS_UNUSED_FRAMES + 64; ++i) {
+    store.trim_caches();
+    kept.trim_caches();
+    ASSERT_TRUE(store.texture(device, "g_coin", 24, 24, false)) << "the made size needs no pixels";
+  }
+  EXPECT_EQ(store.image_bytes(), 0u);
+  EXPECT_EQ(kept.image_bytes(), bytes) << "no file to decode again: the pixels stay";
+  const auto size = store.image_size("g_coin#gray");
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->x, 122);
+  EXPECT_EQ(size->y, 122);
+
+  auto grey = store.texture(device, "g_coin#gray", 30, 30, false);
+  auto want = kept.texture(kept_device, "g_coin#gray", 30, 30, false);
+  ASSERT_TRUE(grey && want);
+  EXPECT_EQ(device.at(grey->GetTexID()).rgba, kept_device.at(want->GetTexID()).rgba);
+  EXPECT_EQ(store.image_bytes(), bytes);
 }
 
 // A store whose only picture is the built-in coin, taken in.

@@ -126,18 +126,74 @@ TEST_F(FrameLoopTest, NothingIsAppliedOrDrawnUnlessShowIsTrue) {
   EXPECT_EQ(scene.updated.size(), 1u);  // unchanged: no "show" at all draws nothing
 }
 
-// Without a snapshot nothing is drawn, but every pass still renders and presents a cleared,
-// fully transparent frame.
-TEST_F(FrameLoopTest, EveryPassPresentsATransparentFrame) {
+// Without a snapshot nothing is drawn: the first pass renders and presents a cleared, fully
+// transparent frame (and serves the font atlas's request), and so does the pass after the first
+// monitor is applied; later empty passes leave the window as it is and only pace, but for one
+// present a second.
+TEST_F(FrameLoopTest, AnEmptyFrameIsPresentedOnceAndThenOnlyPaced) {
   settings.root["show"] = true;
   FrameLoop loop = make_loop();
-  frames(loop, 4);
-  EXPECT_TRUE(scene.drawn.empty());
-  EXPECT_EQ(renderer.renders, 4);
-  EXPECT_EQ(window.presents, 4u);
-  EXPECT_EQ(platform.waits, 4u);
+  frames(loop, 1);
+  EXPECT_EQ(renderer.renders, 1);
+  EXPECT_EQ(window.presents, 1u);
   EXPECT_EQ(renderer.last_clear, (ClearColor{0, 0, 0, 0}));
   EXPECT_EQ(renderer.last_vertices, 0);
+  frames(loop, 1);
+  const int renders = renderer.renders;
+  const size_t presents = window.presents;
+  frames(loop, 4);
+  EXPECT_TRUE(scene.drawn.empty());
+  EXPECT_EQ(renderer.renders, renders);
+  EXPECT_EQ(window.presents, presents);
+  EXPECT_EQ(platform.waits, 6u);
+
+  clock += FrameLoop::IDLE_REFRESH - 64ms;
+  frames(loop, 1);
+  EXPECT_EQ(window.presents, presents + 1);
+  EXPECT_EQ(renderer.last_vertices, 0);
+  frames(loop, 10);
+  EXPECT_EQ(window.presents, presents + 1);
+}
+
+TEST_F(FrameLoopTest, DrawnFramesArePresentedEveryPassAndTheFirstEmptyOneClearsThem) {
+  settings.root["show"] = true;
+  FrameLoop loop = make_loop();
+  publish(Json{{"t", 1}});
+  frames(loop, 3);
+  EXPECT_EQ(renderer.renders, 3);
+  EXPECT_EQ(window.presents, 3u);
+  EXPECT_GT(renderer.last_vertices, 0);
+
+  settings.root["show"] = false;
+  frames(loop, 3);
+  EXPECT_EQ(renderer.renders, 4);
+  EXPECT_EQ(window.presents, 4u);
+  EXPECT_EQ(renderer.last_vertices, 0);
+
+  settings.root["show"] = true;
+  frames(loop, 1);
+  EXPECT_EQ(window.presents, 5u);
+  EXPECT_EQ(platform.waits, 7u);
+}
+
+// A texture request is work for the renderer even when nothing is drawn.
+TEST_F(FrameLoopTest, AnEmptyFrameWithATextureRequestIsRendered) {
+  ImGui::SetCurrentContext(imgui);
+  ImGui::NewFrame();
+  ImGui::Render();
+  EXPECT_FALSE(draw_data_idle(ImGui::GetDrawData()));  // the font atlas waits to be made
+  for (ImTextureData* tex : *ImGui::GetDrawData()->Textures) {
+    ImTextureID id = 1;
+    testing::serve_texture_request(tex, id);
+  }
+  ImGui::NewFrame();
+  ImGui::Render();
+  EXPECT_TRUE(draw_data_idle(ImGui::GetDrawData()));
+  ImGui::NewFrame();
+  ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE);
+  ImGui::Render();
+  EXPECT_FALSE(draw_data_idle(ImGui::GetDrawData()));
+  EXPECT_TRUE(draw_data_idle(nullptr));
 }
 
 // Texts from the snapshots (hero names) must not grow the overlay's text cache without end: a
@@ -210,9 +266,10 @@ TEST_F(FrameLoopTest, ClosingTheOverlayEndsTheRunAndSavesPendingChanges) {
   frames(loop, 2);
   settings.set("opacity", Json(42));
   settings.dirty_since = clock;
+  const int renders = renderer.renders;
   platform.closed = true;
   loop.run();
-  EXPECT_EQ(renderer.renders, 2);
+  EXPECT_EQ(renderer.renders, renders);
   ASSERT_TRUE(saved());
   std::ifstream in(dir / "settings.json");
   Json written = Json::parse(in);
@@ -255,6 +312,18 @@ TEST_F(FrameLoopTest, TheChosenMonitorMovesTheOverlayAndResizesTheDrawing) {
   EXPECT_FLOAT_EQ(scene.last_width, 1280.0f);
   EXPECT_FLOAT_EQ(scene.last_height, 720.0f);
   EXPECT_EQ(window.moves, 1u);
+}
+
+// The moved and resized window holds none of our frames: an empty one is presented again.
+TEST_F(FrameLoopTest, AMovedOverlayIsClearedOnceMore) {
+  platform.monitor_list = {{0, 0, 1920, 1080}, {1920, 0, 4480, 1440}};
+  FrameLoop loop = make_loop();
+  frames(loop, 3);
+  const size_t presents = window.presents;
+  settings.root["monitor"] = 1;
+  frames(loop, 3);  // the move comes after the pass's present, so the next pass clears
+  EXPECT_EQ(window.rect(), (platform::MonitorRect{1920, 0, 4480, 1440}));
+  EXPECT_EQ(window.presents, presents + 1);
 }
 
 }  // namespace

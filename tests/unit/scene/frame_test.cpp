@@ -86,3 +86,28 @@ TEST(SceneFrame, DrawEmptiesThePanelBoxesAndWritesLayerAlphas) {
 }
 
 }  // namespace
+
+namespace plinq {
+namespace {
+
+// The live overlay keeps the layers' reading of the settings between frames: a change through
+// the store is drawn at the next frame, and nothing is read again while nothing changes.
+TEST(SceneSettingsReading, AChangeThroughTheStoreIsReadAgain) {
+  SettingsStore settings = SettingsStore::load(std::nullopt);
+  SceneSettings cfg;
+  cfg.refresh(settings);
+  EXPECT_EQ(cfg.scan, parse_hex_color(settings.get_str("style.scan.color")));
+  const std::string_view before = cfg.fog_style;
+  settings.set("style.scan.color", "#102030");
+  cfg.refresh(settings);
+  EXPECT_EQ(cfg.scan, parse_hex_color("#102030"));
+  EXPECT_EQ(cfg.fog_style, before);
+
+  SettingsStore other = SettingsStore::load(std::nullopt);
+  cfg.refresh(other);
+  EXPECT_EQ(cfg.store, &other);
+  EXPECT_EQ(cfg.scan, parse_hex_color(other.get_str("style.scan.color")));
+}
+
+}  // namespace
+}  // namespace plinq

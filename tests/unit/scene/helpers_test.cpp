@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/scene_harness.h"
@@ -259,6 +260,42 @@ TEST(AreaCircle, SolidCircleIsDearImGuisOwn) {
     const ImVec2 centre(c.cx * c.scale, c.cy * c.scale);
     want.AddCircleFilled(centre, c.r * c.scale, 0x2EFFA6B4, 64);
     want.AddCircle(centre, c.r * c.scale, 0xCCFFA6B4, 64, 1.5f * c.scale);
+    ASSERT_EQ(ctx.draw_list->VtxBuffer.Size, want.VtxBuffer.Size);
+    ASSERT_EQ(ctx.draw_list->IdxBuffer.Size, want.IdxBuffer.Size);
+    for (int i = 0; i < want.VtxBuffer.Size; ++i) {
+      const ImDrawVert &got = ctx.draw_list->VtxBuffer[i], &exp = want.VtxBuffer[i];
+      ASSERT_TRUE(got.pos.x == exp.pos.x && got.pos.y == exp.pos.y && got.col == exp.col) << i;
+    }
+    for (int i = 0; i < want.IdxBuffer.Size; ++i) ASSERT_EQ(ctx.draw_list->IdxBuffer[i], want.IdxBuffer[i]) << i;
+  }
+}
+
+TEST(AreaCircle, DashedRingIsDearImGuisOwnArcs) {
+  // The dashes' points come from a kept pattern of directions; they must be PathArcTo's, and the
+  // pattern kept from the first ring must serve a second ring of another size and place.
+  struct Case {
+    float cx, cy, r, scale;
+  };
+  const Case cases[] = {{100, 100, 10, 1}, {37.3f, 211.9f, 16.47f, 1.25f}, {640, 360, 55, 2}, {80, 80, 10, 1.5f},
+                        {5, 5, 0.3f, 1}};
+  SceneHarness h(1280, 720);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r);
+    h.scale = c.scale;
+    DrawCtx ctx = h.frame();
+    ctx.area_circle(c.cx, c.cy, c.r, 0, 0xCCFFA6B4, ring_dashed(4, 3));
+    ImDrawList want(ImGui::GetDrawListSharedData());
+    want._ResetForNewFrame();
+    want.PushClipRectFullScreen();
+    want.PushTexture(ctx.draw_list->_CmdHeader.TexRef);
+    const ImVec2 centre(c.cx * c.scale, c.cy * c.scale);
+    const float radius = c.r * c.scale, dash = 4 / c.r, gap = 3 / c.r, two_pi = 2 * 3.14159265358979323846f;
+    for (float a = 0; a < two_pi;) {
+      const float b = std::min(a + dash, two_pi);
+      want.PathArcTo(centre, radius, a, b, std::max(static_cast<int>(std::ceil(std::fabs(b - a) / two_pi * 96)), 4));
+      want.PathStroke(0xCCFFA6B4, ImDrawFlags_None, 1.5f * c.scale);
+      a = b + gap;
+    }
     ASSERT_EQ(ctx.draw_list->VtxBuffer.Size, want.VtxBuffer.Size);
     ASSERT_EQ(ctx.draw_list->IdxBuffer.Size, want.IdxBuffer.Size);
     for (int i = 0; i < want.VtxBuffer.Size; ++i) {

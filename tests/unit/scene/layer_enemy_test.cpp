@@ -122,6 +122,41 @@ TEST(EnemiesPanel, RowsInSlotOrder) {
   }
 }
 
+// More rows than a match has (a snapshot drawn without the stream's caps): past the rows kept
+// inline they still come in slot order, and once seen they allocate nothing, the enemy names
+// read into the record included.
+TEST(EnemiesPanel, ManyRowsInSlotOrderAllocateNothingOnceSeen) {
+  EnemyFixture t(1920, 4000);
+  t.settings(R"({"enemy":{"bb":false}})");
+  constexpr int ROWS = 40;
+  Json h = Json::array();
+  for (int i = 0; i < ROWS; ++i) {  // slots descending, every pair sharing one
+    const std::string name = "m" + std::to_string(i);
+    inject_image(t.h.store, "mm_" + name, 32, 32);
+    h.push_back(hero(name, (ROWS - 1 - i) / 2));
+  }
+  const Json snap = snapshot(std::move(h));
+  t.draw(snap);
+  DrawCtx ctx = t.h.frame();
+  const LayerFrame f = scene_frame(t.h.settings, t.h.height, 1000);
+  const auto draw = [&] { Scene::draw_enemies(ctx, snap, f); };
+  if (AllocationCounter::available()) {
+    EXPECT_EQ(AllocationCounter::count(draw), 0);
+  } else {
+    draw();  // count runs nothing where allocations are not counted
+  }
+  float last_y = -1;
+  for (int slot = 0; slot < ROWS / 2; ++slot) {
+    for (int k : {ROWS - 2 - 2 * slot, ROWS - 1 - 2 * slot}) {  // equal slots in list order
+      SCOPED_TRACE(k);
+      auto icon = shapes_with_texture(*ctx.draw_list, t.h.texture_of("mm_m" + std::to_string(k), 18, 18));
+      ASSERT_EQ(icon.size(), 1u);
+      EXPECT_GT(icon[0].min.y, last_y);
+      last_y = icon[0].min.y;
+    }
+  }
+}
+
 TEST(EnemiesPanel, NothingWithoutEnemies) {
   for (const char* snap : {R"({"me":2,"h":[{"n":"npc_dota_hero_axe","tm":2}]})", R"({"me":2,"h":{"tm":3}})",
                            R"({"me":3,"h":[{"n":"npc_dota_hero_axe","tm":3}]})", "[]", "null"}) {

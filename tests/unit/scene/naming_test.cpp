@@ -86,6 +86,32 @@ TEST(TeamNames, OwnedAndBorrowedSets) {
   EXPECT_TRUE(all.contains("h39"));
 }
 
+// A snapshot may list any number of heroes, each name any number of times: every name is kept
+// once, the empty name too, whatever the table grew through.
+TEST(TeamNames, ManyAndRepeatedNamesAreKeptOnce) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) names.push_back("npc_dota_hero_" + std::to_string(i));
+  NameRefs refs;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string& n : names) refs.insert(n);
+  refs.insert("");
+  EXPECT_EQ(refs.size(), 601u);
+  for (const std::string& n : names) EXPECT_TRUE(refs.contains(n)) << n;
+  EXPECT_TRUE(refs.contains(""));
+  EXPECT_FALSE(refs.contains("npc_dota_hero_600"));
+  EXPECT_FALSE(NameRefs().contains(""));
+
+  // Emptied, the grown table keeps none of the names it held.
+  refs.clear();
+  EXPECT_EQ(refs.size(), 0u);
+  EXPECT_FALSE(refs.contains(names[0]));
+  EXPECT_FALSE(refs.contains(""));
+  refs.insert(names[5]);
+  EXPECT_EQ(refs.size(), 1u);
+  EXPECT_TRUE(refs.contains(names[5]));
+  EXPECT_FALSE(refs.contains(names[6]));
+}
+
 TEST(CardIds, ShortestDecimalWithoutExponent) {
   const std::pair<double, const char*> cases[] = {
       {1234, "1234"}, {1234.5, "1234.5"}, {0.1, "0.1"}, {-1000, "-1000"},

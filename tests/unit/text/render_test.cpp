@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "text/bitmap.h"
+#include "text/glyph_masks.h"
 #include "text/layout.h"
+#include "text/raster.h"
 #include "unit/text/ink.h"
 
 using namespace plinq;
@@ -205,4 +209,74 @@ TEST(RenderText, NonFiniteSizeOrScaleGivesASmallBitmap) {
     EXPECT_GE(b.width, 2u);
     EXPECT_EQ(b.pixels.size(), size_t{b.width} * b.height * 4);
   }
+}
+
+namespace {
+
+// The line drawn the direct way: every glyph's outline in one path, filled, and every glyph's
+// stroke placed on the line, then composed.
+TextBitmap whole_line(uint8_t font, std::string_view text, float size, bool outline, uint8_t align, float scale) {
+  const FontSet& set = font_set(font);
+  const TextLayout layout = layout_text(font, text, size);
+  const TextGeometry g = text_geometry(layout.width, font_metrics(font, size), align, scale, TEXT_BITMAP_MAX_WIDTH);
+  Path path;
+  std::vector<std::unique_ptr<StrokedShape>> shapes;
+  std::vector<PlacedShape> placed;
+  for (const PlacedGlyph& pg : layout.glyphs) {
+    const float origin = g.pen_x + pg.pen_x;
+    glyph_outline(pg, origin, g.baseline_y, path);
+    path.allow_split();
+    Path at_origin;
+    glyph_outline(pg, 0, 0, at_origin);
+    shapes.push_back(std::make_unique<StrokedShape>(at_origin, set.outline_width * scale, 10.0f));
+    placed.push_back({shapes.back().get(), origin, g.baseline_y});
+  }
+  TextBitmap out;
+  out.width = g.width;
+  out.height = g.height;
+  const size_t n = static_cast<size_t>(g.width) * g.height;
+  out.pixels.assign(n * 4, 0);
+  if (path.empty()) return out;
+  const std::vector<uint8_t> fill = fill_path(path, g.width, g.height);
+  const std::vector<uint8_t> stroke = draw_strokes(placed, g.width, g.height);
+  compose_pixels(fill.data(), outline ? stroke.data() : nullptr, n, 0xEDEDED, 217, fill_gamma(font),
+                 set.outline_exponent, out.pixels.data());
+  return out;
+}
+
+}  // namespace
+
+// Texts are laid together from each glyph's coverage at its place, kept from earlier texts: the
+// countdowns that change every second then cost no rasterising. The bitmap must be the one the
+// whole line gives, whether its glyphs were drawn before or not.
+TEST(RenderText, GlyphsLaidFromEarlierTextsGiveTheWholeLinesBitmap) {
+  struct Case {
+    uint8_t font;
+    float size, scale;
+  };
+  const Case styles[] = {{FONT_SEMIBOLD, 9, 1}, {FONT_MONO, 10, 1}, {FONT_SEMIBOLD, 12.5f, 1.5f},
+                         {FONT_BOLD, 13, 1}, {FONT_TEXT, 13, 1.25f}, {FONT_MEDIUM, 18.75f, 1.5f}};
+  const char* texts[] = {"0:35", "0:36", "1:05", "12:00", "2,3", "2,4", "59м", "Рошан ≤1:05", "Глиф 0:09",
+                         "Аегис Anti-Mage", "ab→cd", ""};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : styles) {
+      for (const char* text : texts) {
+        for (bool outline : {true, false}) {
+          for (uint8_t align : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(text) + " font " + std::to_string(c.font) + " size " + std::to_string(c.size) +
+                         " outline " + std::to_string(outline) + " align " + std::to_string(align));
+            const TextBitmap want = whole_line(c.font, text, c.size, outline, align, c.scale);
+            const TextBitmap got = render_text(c.font, text, c.size, 0xEDEDED, outline, 217, align, c.scale);
+            ASSERT_EQ(got.width, want.width);
+            ASSERT_EQ(got.height, want.height);
+            ASSERT_TRUE(got.pixels == want.pixels);
+          }
+        }
+      }
+    }
+  }
+  // A reused bitmap gives the same as a fresh one.
+  TextBitmap reused = render_text(FONT_SEMIBOLD, "Рошан ≤1:05", 12, 0xEDEDED, true, 217, 0, 1);
+  render_text(reused, FONT_SEMIBOLD, "0:35", 9, 0xEDEDED, true, 217, 1, 1);
+  EXPECT_TRUE(reused.pixels == whole_line(FONT_SEMIBOLD, "0:35", 9, true, 1, 1).pixels);
 }
