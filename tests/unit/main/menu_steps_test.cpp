@@ -37,15 +37,16 @@ struct LoadingTest : ::testing::Test {
   LoadingParts parts() {
     return LoadingParts{h.platform, *h.menu, overlay_store, h.settings, h.main_ctx, [this] {
                           h.clock += 1ms;
-                          // The workers' failed fetches take real time (more of it under wine):
-                          // the 20 s of the loop's clock must not run out before they end.
-                          if (++passes % 10 == 0) std::this_thread::sleep_for(1ms);
+                          // The workers' failed fetches take real time (more of it under wine or
+                          // on a busy machine): while any is out, each millisecond of the loop's
+                          // clock waits one of real time, so its 20 s cannot run out first.
+                          if (overlay_store.pending() + h.menu->textures->pending() > 0)
+                            std::this_thread::sleep_for(1ms);
                           return h.clock;
                         }};
   }
   MenuHarness h;
   TextureStore overlay_store{testing::offline_icon_source()};
-  int passes = 0;
 };
 
 TEST_F(LoadingTest, RunsUntilThePicturesAreInThenMakesTheMapSizes) {
