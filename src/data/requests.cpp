@@ -13,13 +13,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The parsed reply, or none when the request failed (an error status included) or the text is
-// not JSON.
-std::optional<Json> request_json(HttpRequest request) {
+// The reply's text, or none when the request failed (an error status included).
+std::optional<std::string> request_text(HttpRequest request) {
   HttpClient client;
   HttpResult<HttpResponse> result = client.fetch(request);
   if (!result.ok()) return std::nullopt;
-  return parse_json(result.value->text());
+  return result.value->text();
+}
+
+// The parsed reply, or none when the request failed or the text is not JSON.
+std::optional<Json> reply_json(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  return parse_json(*text);
 }
 
 HttpRequest post(std::string url, std::string body, std::chrono::milliseconds timeout) {
@@ -38,13 +43,17 @@ bool member_is_true(const Json& v, const char* key) {
   return it != v.end() && it->is_boolean() && it->get<bool>();
 }
 
-CodeCheckOutcome code_check_outcome(const std::optional<Json>& reply) {
+}  // namespace
+
+CodeCheckOutcome read_code_check_reply(std::optional<std::string_view> text) {
+  std::optional<Json> reply = reply_json(text);
   if (!reply) return std::string(MSG_NO_CONNECTION);
   if (member_is_true(*reply, "ok")) return std::nullopt;
   return std::string(MSG_CODE_NOT_FOUND);
 }
 
-ReportOutcome report_outcome(const std::optional<Json>& reply) {
+ReportOutcome read_report_reply(std::optional<std::string_view> text) {
+  std::optional<Json> reply = reply_json(text);
   if (!reply) return std::string(MSG_NO_CONNECTION);
   if (member_is_true(*reply, "ok")) return std::nullopt;
   std::string_view error;
@@ -58,6 +67,14 @@ ReportOutcome report_outcome(const std::optional<Json>& reply) {
   if (error == "no_session") return std::string(MSG_REPORT_NO_SESSION);
   return std::string(MSG_REPORT_FAILED);
 }
+
+std::optional<bool> read_dodge_reply(std::optional<std::string_view> text) {
+  std::optional<Json> reply = reply_json(text);
+  if (!reply) return std::nullopt;
+  return member_is_true(*reply, "busy");
+}
+
+namespace {
 
 // A receiver that is gone drops the outcome; nothing may escape a thread body.
 template <class T>
@@ -83,7 +100,7 @@ CodeCheckOutcome check_code(const std::string& base, const std::string& code) {
   HttpRequest r;
   r.url = base + "/check?code=" + url_encode_query(code);
   r.timeout = 6s;
-  return code_check_outcome(request_json(std::move(r)));
+  return read_code_check_reply(request_text(std::move(r)));
 }
 
 // Each body catches everything: the answer is then the failure value, so a dialog never waits
@@ -100,8 +117,8 @@ void check_code_thread(CodeCheckJob job) {
 
 void post_dodge_thread(DodgePostJob job) {
   try {
-    std::optional<Json> reply = request_json(post(std::move(job.url), std::move(job.body), 6s));
-    if (reply && job.dodge_busy) job.dodge_busy->store(member_is_true(*reply, "busy"));
+    std::optional<bool> busy = read_dodge_reply(request_text(post(std::move(job.url), std::move(job.body), 6s)));
+    if (busy && job.dodge_busy) job.dodge_busy->store(*busy);
   } catch (...) {
     // A failed post leaves the flag as it was.
   }
@@ -110,7 +127,7 @@ void post_dodge_thread(DodgePostJob job) {
 void post_report_thread(ReportPostJob job) {
   ReportOutcome outcome;
   try {
-    outcome = report_outcome(request_json(post(std::move(job.url), std::move(job.body), 8s)));
+    outcome = read_report_reply(request_text(post(std::move(job.url), std::move(job.body), 8s)));
   } catch (...) {
     outcome = std::string(MSG_NO_CONNECTION);
   }

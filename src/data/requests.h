@@ -46,6 +46,12 @@ struct ReportPostJob {
 // GET base + "/check?code=" + the code as a query value, 6 s.
 CodeCheckOutcome check_code(const std::string& base, const std::string& code);
 
+// The readers of the three replies, given the reply's text, or none when the request failed (an
+// error status included). The dodge reader gives the new busy flag, or none to keep the old one.
+CodeCheckOutcome read_code_check_reply(std::optional<std::string_view> text);
+ReportOutcome read_report_reply(std::optional<std::string_view> text);
+std::optional<bool> read_dodge_reply(std::optional<std::string_view> text);
+
 // Thread bodies: one request, one answer (a send to a closed receiver is dropped).
 void check_code_thread(CodeCheckJob job);
 void post_dodge_thread(DodgePostJob job);

@@ -52,14 +52,10 @@ bool run_reply(HttpClient& client, const WatchJob& job, SnapshotGraveyard& grave
       retired = true;
       return false;
     }
-    if (!utf8_valid(line)) return false;  // a read error: the reply ends
-    if (line.size() <= 5 || line.substr(0, 6) != "data: ") return true;
-    std::optional<Json> event = parse_json(line.substr(6));  // parsed before the lock
-    if (!event || !event->is_object()) return true;
-    auto snap = event->find("snap");
-    if (snap == event->end()) return true;
-    Json value = std::move(*snap);
-    bound_snapshot_lists(value);  // before the lock: cutting a huge list takes a while
+    StreamLine read = read_stream_line(line);  // parsed and cut before the lock
+    if (read.kind == StreamLine::ReadError) return false;  // the reply ends
+    if (read.kind == StreamLine::Skip) return true;
+    Json value = std::move(read.snap);
     SnapshotRef replaced;
     {
       std::lock_guard lock(job.state->mutex);
@@ -174,6 +170,18 @@ void watch_stream_thread(WatchJob job) {
     graveyard.bury(std::move(last));
     retry_pause(job);
   }
+}
+
+StreamLine read_stream_line(std::string_view line) {
+  if (!utf8_valid(line)) return {StreamLine::ReadError, {}};
+  if (line.size() <= 5 || line.substr(0, 6) != "data: ") return {};
+  std::optional<Json> event = parse_json(line.substr(6));
+  if (!event || !event->is_object()) return {};
+  auto snap = event->find("snap");
+  if (snap == event->end()) return {};
+  StreamLine read{StreamLine::Snap, std::move(*snap)};
+  bound_snapshot_lists(read.snap);  // cutting a huge list takes a while: callers do it before locking
+  return read;
 }
 
 double smoothed_clock_offset(std::optional<double> old, double raw) {

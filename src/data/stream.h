@@ -39,6 +39,15 @@ uint64_t spawn_watch_stream(std::string base, std::string code, std::shared_ptr<
 // Runs until its generation is retired.
 void watch_stream_thread(WatchJob job);
 
+// One line of the event stream as the watch stream reads it: invalid UTF-8 is a read error that
+// ends the reply; a "data: " line whose event object has a "snap" member carries that value, its
+// lists cut to their caps (bound_snapshot_lists); any other line is skipped.
+struct StreamLine {
+  enum Kind { ReadError, Skip, Snap } kind = Skip;
+  Json snap;  // with Snap
+};
+StreamLine read_stream_line(std::string_view line);
+
 // Caller holds state.mutex. An object that is not "idle" and has heroes becomes the latest
 // snapshot and moves the clock offset toward t - now; anything else clears the snapshot only.
 // Returns the snapshot it replaced, for the caller to release after the lock.

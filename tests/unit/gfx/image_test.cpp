@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "gfx/icon_worker.h"
 #include "unit/gfx/image_fixtures.h"
@@ -176,6 +178,93 @@ TEST(Decode, RefusesOtherFormatsBrokenFilesAndOversizedPictures) {
   };
   for (size_t i = 0; i < std::size(bad); ++i) EXPECT_FALSE(decode_image(bad[i])) << "case " << i;
   EXPECT_TRUE(decode_image(encode_png(IMAGE_MAX_SIDE, 1, solid(IMAGE_MAX_SIDE, 1, 0, 0, 0))));
+}
+
+// A Huffman table segment whose 16 code counts add up to more than the 256 codes a table holds.
+std::string overfull_huffman_table() {
+  std::string counts(16, '\0');
+  counts[7] = '\xff';
+  counts[15] = '\x02';  // 257 codes
+  std::string segment = std::string("\xff\xc4\x00\x13\x10", 5) + counts;
+  return segment;
+}
+
+TEST(Decode, RefusesHuffmanTablesWithMoreThan256Codes) {
+  const std::string jpg = encode_jpg(16, 8, solid(16, 8, 200, 40, 10));
+  ASSERT_TRUE(decode_image(jpg));
+  const size_t table = jpg.find("\xff\xc4");
+  const size_t end = jpg.rfind("\xff\xd9");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string counted_over = jpg;  // the first table's last count raised past the total
+  counted_over[table + 5 + 15] = '\xff';
+  const std::string cases[] = {
+      counted_over,
+      jpg.substr(0, table) + overfull_huffman_table() + jpg.substr(table),  // before the frame
+      jpg.substr(0, end) + overfull_huffman_table() + jpg.substr(end),      // after the coded data
+      jpg.substr(0, end) + "\x12\x34" + overfull_huffman_table() + jpg.substr(end),  // behind junk
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_FALSE(decode_image(cases[i])) << "case " << i;
+}
+
+TEST(Decode, RefusesScansNamingHuffmanTablesNeverDefined) {
+  const std::string jpg = encode_jpg(16, 8, solid(16, 8, 200, 40, 10));
+  const size_t scan = jpg.find("\xff\xda");
+  ASSERT_NE(scan, std::string::npos);
+  const size_t first_tables = scan + 6;  // marker, length, component count, first component's id
+  ASSERT_EQ(jpg[first_tables], '\x00') << "the luminance uses DC and AC table 0";
+  for (char tables : {'\x02', '\x30'}) {  // AC table 2, DC table 3: no segment defines them
+    std::string undefined = jpg;
+    undefined[first_tables] = tables;
+    EXPECT_FALSE(decode_image(undefined)) << int(tables);
+  }
+
+  // A progressive picture defines its tables scan by scan, and its first DC scan names an AC
+  // table that does not exist yet: it must still decode.
+  std::ifstream in(PLINQ_SOURCE_DIR "/tests/unit/gfx/progressive.jpg", std::ios::binary);
+  std::string progressive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(progressive.find("\xff\xc2"), std::string::npos);
+  auto img = decode_image(progressive);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 24u);
+  EXPECT_EQ(img->height, 16u);
+}
+
+TEST(Decode, RefusesASequentialPictureThatScansAComponentTwice) {
+  // The decoder would decode the whole picture once for every repeated scan.
+  const std::string jpg = encode_jpg(16, 8, solid(16, 8, 200, 40, 10));
+  const size_t scan = jpg.find("\xff\xda"), end = jpg.rfind("\xff\xd9");
+  ASSERT_NE(scan, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_FALSE(decode_image(jpg.substr(0, end) + jpg.substr(scan, end - scan) + jpg.substr(end)));
+}
+
+TEST(Decode, RefusesPngsWhoseDataInflatesFarPastThePicture) {
+  // A 1024 x 1024 black picture's data under a header that says 1 x 1: it inflates to 4 MiB for
+  // a picture of 5 bytes.
+  std::string png = encode_png(1024, 1024, solid(1024, 1024, 0, 0, 0, 0));
+  const size_t header = png.find("IHDR") + 4;
+  ASSERT_NE(header, std::string::npos + 4);
+  png.replace(header, 8, std::string("\0\0\0\1\0\0\0\1", 8));
+  EXPECT_FALSE(decode_image(png));
+  EXPECT_TRUE(decode_image(encode_png(1024, 1024, solid(1024, 1024, 0, 0, 0, 0)))) << "the honest file decodes";
+}
+
+TEST(Decode, EmptyDataChunksBeforeThePicturesDataAreNothing) {
+  // The decoder copied such a chunk into a buffer it had not allocated yet.
+  const auto px = solid(5, 4, 30, 60, 90, 200);
+  const std::string png = encode_png(5, 4, px);
+  const size_t data = png.find("IDAT") - 4;
+  ASSERT_NE(png.find("IDAT"), std::string::npos);
+  const std::string empty("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12);
+  for (const std::string& file : {png.substr(0, data) + empty + png.substr(data),
+                                  png.substr(0, data) + empty + empty + png.substr(data)}) {
+    auto img = decode_image(file);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixels, px);
+  }
+  EXPECT_FALSE(decode_image(png.substr(0, data) + empty + png.substr(png.find("IEND") - 4))) << "no data at all";
+  EXPECT_FALSE(decode_image(png.substr(0, data) + empty.substr(0, 8))) << "cut off before the check sum";
 }
 
 TEST(Decode, EachPictureHasItsSideLimit) {
