@@ -84,6 +84,7 @@ class WindowsSmoke : public ::testing::Test {
 
 TEST_F(WindowsSmoke, TheTestPatternDrawsThroughDirect3DAndItsSettingIsSavedAtTheClose) {
   start_screen(e2e::PATTERN_W, e2e::PATTERN_H, "pattern");
+  if (IsSkipped()) return;  // a skip inside a helper ends only the helper
   start(PLINQ_WINDOWS_PATTERN, {});
   auto deadline = std::chrono::steady_clock::now() + 60s;
   while (output().find("pattern drawn") == std::string::npos && std::chrono::steady_clock::now() < deadline)
@@ -118,6 +119,7 @@ std::optional<bool> saved_show(const std::string& file) {
 
 TEST_F(WindowsSmoke, TheDemoMatchIsDrawnTheOverlayHotKeyIsSavedAndTheProgramEndsCleanly) {
   start_screen(e2e::W, e2e::H, "demo");
+  if (IsSkipped()) return;  // a skip inside a helper ends only the helper
   const std::string icons = home + "/icons";
   ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons + "' >/dev/null"),
             0);
