@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include "base/wide.h"
