@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "base/num.h"
 #include "config/clock.h"
@@ -29,27 +28,6 @@ MinimapRect rect_from_settings(const SettingsStore& settings, float screen_h) {
 float ease(float v, float t, float k, float land) {
   float next = v + k * (t - v);
   return std::fabs(t - next) < land ? t : next;
-}
-
-// The 24-segment circles of the dots and hero marks, from directions worked out once: the very
-// points Dear ImGui's AddCircle and AddCircleFilled make, without two sines per point per frame.
-constexpr int CIRCLE_SEGMENTS = 24;
-
-const std::array<ImVec2, CIRCLE_SEGMENTS>& circle_directions() {
-  static const std::array<ImVec2, CIRCLE_SEGMENTS> table = [] {
-    std::array<ImVec2, CIRCLE_SEGMENTS> t;
-    const float a_max = (std::numbers::pi_v<float> * 2.0f) * (CIRCLE_SEGMENTS - 1.0f) / CIRCLE_SEGMENTS;
-    for (int i = 0; i < CIRCLE_SEGMENTS; ++i) {
-      const float a = (static_cast<float>(i) / (CIRCLE_SEGMENTS - 1.0f)) * a_max;
-      t[static_cast<size_t>(i)] = {std::cos(a), std::sin(a)};
-    }
-    return t;
-  }();
-  return table;
-}
-
-void circle_path(ImDrawList* list, ImVec2 c, float r) {
-  for (const ImVec2& d : circle_directions()) list->_Path.push_back(ImVec2(c.x + d.x * r, c.y + d.y * r));
 }
 
 bool finite(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -188,15 +166,11 @@ float Calib::glide(std::string_view id, float target, float time_constant) {
 // ---- drawing helpers
 
 void calib_dot(ImDrawList* list, ImVec2 c, float r, uint32_t colour) {
-  if ((colour & IM_COL32_A_MASK) == 0 || r < 0.5f || !finite(c)) return;
-  circle_path(list, c, r);
-  list->PathFillConvex(colour);
+  if (finite(c)) add_circle_filled_24(list, c, r, colour);
 }
 
 void calib_ring(ImDrawList* list, ImVec2 c, float r, uint32_t colour, float thickness) {
-  if ((colour & IM_COL32_A_MASK) == 0 || r < 1.0f || !finite(c)) return;
-  circle_path(list, c, r - 0.5f);  // AddCircle strokes half a pixel inside the radius
-  list->PathStroke(colour, ImDrawFlags_Closed, thickness);
+  if (finite(c)) add_circle_24(list, c, r, colour, thickness);
 }
 
 uint32_t calib_colour(const CalibDrawCtx& ctx, uint8_t r, uint8_t g, uint8_t b, float a) {

@@ -37,16 +37,15 @@ uint32_t scaled_alpha(uint32_t abgr, float alpha) {
 }
 
 // Area circles are the bulk of a busy frame (every ward has one), and Dear ImGui works out two
-// sines and cosines per point of a 64-segment circle. These give the very points of
-// AddCircleFilled and AddCircle with 64 segments from directions worked out once.
-constexpr int CIRCLE_POINTS = 64;
-
-const std::array<ImVec2, CIRCLE_POINTS>& circle_directions() {
-  static const std::array<ImVec2, CIRCLE_POINTS> table = [] {
-    std::array<ImVec2, CIRCLE_POINTS> t;
-    const float a_max = TWO_PI * (CIRCLE_POINTS - 1.0f) / CIRCLE_POINTS;
-    for (int i = 0; i < CIRCLE_POINTS; ++i) {
-      const float a = (static_cast<float>(i) / (CIRCLE_POINTS - 1.0f)) * a_max;
+// sines and cosines per point of a circle. These give the very points of AddCircleFilled and
+// AddCircle with N segments from directions worked out once.
+template <int N>
+const std::array<ImVec2, N>& circle_directions() {
+  static const std::array<ImVec2, N> table = [] {
+    std::array<ImVec2, N> t;
+    const float a_max = TWO_PI * (N - 1.0f) / N;
+    for (int i = 0; i < N; ++i) {
+      const float a = (static_cast<float>(i) / (N - 1.0f)) * a_max;
       t[static_cast<size_t>(i)] = {std::cos(a), std::sin(a)};
     }
     return t;
@@ -54,9 +53,25 @@ const std::array<ImVec2, CIRCLE_POINTS>& circle_directions() {
   return table;
 }
 
+template <int N>
 void circle_path(ImDrawList* list, ImVec2 c, float r) {
-  list->_Path.reserve(list->_Path.Size + CIRCLE_POINTS);
-  for (const ImVec2& d : circle_directions()) list->_Path.push_back(ImVec2(c.x + d.x * r, c.y + d.y * r));
+  list->_Path.reserve(list->_Path.Size + N);
+  for (const ImVec2& d : circle_directions<N>()) list->_Path.push_back(ImVec2(c.x + d.x * r, c.y + d.y * r));
+}
+
+template <int N>
+void add_circle_filled_n(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
+  if ((colour & IM_COL32_A_MASK) == 0 || r < 0.5f) return;
+  circle_path<N>(list, c, r);
+  list->PathFillConvex(colour);
+}
+
+// AddCircle strokes half a pixel inside the radius, and nothing once that is under half a pixel.
+template <int N>
+void add_circle_n(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
+  if ((colour & IM_COL32_A_MASK) == 0 || r < 1.0f) return;
+  circle_path<N>(list, c, r - 0.5f);
+  list->PathStroke(colour, ImDrawFlags_Closed, thickness);
 }
 
 // The arcs of a dashed ring as PathArcTo(c, r, a, b, n) would make them, n + 1 points each from
@@ -83,16 +98,16 @@ const DashPattern& dash_pattern(Scene& scene, float dash, float gap) {
 }  // namespace
 
 void add_circle_filled_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
-  if ((colour & IM_COL32_A_MASK) == 0 || r < 0.5f) return;
-  circle_path(list, c, r);
-  list->PathFillConvex(colour);
+  add_circle_filled_n<64>(list, c, r, colour);
 }
-
-// AddCircle strokes half a pixel inside the radius, and nothing once that is under half a pixel.
 void add_circle_64(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
-  if ((colour & IM_COL32_A_MASK) == 0 || r < 1.0f) return;
-  circle_path(list, c, r - 0.5f);
-  list->PathStroke(colour, ImDrawFlags_Closed, thickness);
+  add_circle_n<64>(list, c, r, colour, thickness);
+}
+void add_circle_filled_24(ImDrawList* list, ImVec2 c, float r, ImU32 colour) {
+  add_circle_filled_n<24>(list, c, r, colour);
+}
+void add_circle_24(ImDrawList* list, ImVec2 c, float r, ImU32 colour, float thickness) {
+  add_circle_n<24>(list, c, r, colour, thickness);
 }
 
 uint8_t byte_of(float v) {

@@ -504,6 +504,9 @@ ImVec2 panel_size(std::string_view key, float s);
 // once: Dear ImGui works out a sine and a cosine for every point, and a busy frame draws hundreds.
 void add_circle_filled_64(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour);
 void add_circle_64(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour, float thickness);
+// The same with 24 segments, for small dots and rings.
+void add_circle_filled_24(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour);
+void add_circle_24(ImDrawList* list, ImVec2 centre, float radius, ImU32 colour, float thickness);
 
 // ---- drawing lookups
 
