@@ -9,8 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "alloc_count.h"
+#include "config/settings.h"
 #include "data/samples.h"
 #include "gfx/texture_store.h"
+#include "scene/scene.h"
 
 namespace plinq::bench {
 
@@ -80,6 +83,43 @@ inline void load_demo_pictures(TextureStore& store) {
   for (const SampleHero& hero : DEMO_HEROES)
     for (std::string_view ability : hero.abilities) file("spell_" + std::string(ability));
 }
+
+// The live overlay's share of a frame as the frame loop runs it: the texture store's poll and
+// trim, then, when a new snapshot has come, the layers' reading of it and Scene::update, and
+// Scene::draw. The settings do not change here, so they are read once. The scene time runs
+// 0.25 s ahead of `clock`, the program clock.
+class LiveOverlay {
+ public:
+  explicit LiveOverlay(const SettingsStore& settings) : settings_(settings) {
+    read_settings_.read(settings);
+    scene_.clock = [this] { return clock; };
+  }
+  LiveOverlay(const LiveOverlay&) = delete;
+  LiveOverlay& operator=(const LiveOverlay&) = delete;
+
+  // One frame into `list`; gives the heap allocations Scene::draw made.
+  uint64_t frame(ImDrawList& list, TextureStore& store, TextureDevice& device, const Json& snap, bool fresh) {
+    store.poll();
+    store.trim_caches();
+    if (fresh) {
+      record_.read(snap);
+      scene_.update(snap, settings_, clock + 0.25);
+    }
+    DrawCtx ctx{.draw_list = &list, .textures = store, .renderer = device, .scene = scene_, .settings = settings_,
+                .scale = 1, .width = 1920, .height = 1080, .record = &record_, .read_settings = &read_settings_};
+    const uint64_t before = heap_allocations();
+    Scene::draw(ctx, snap, clock + 0.25, 1.0f);
+    return heap_allocations() - before;
+  }
+
+  double clock = 1000;
+
+ private:
+  const SettingsStore& settings_;
+  Scene scene_;
+  SceneRecord record_;
+  SceneSettings read_settings_;
+};
 
 // What the timed frames of a drawing benchmark added up to, for its counters.
 struct FrameTotals {

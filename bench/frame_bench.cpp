@@ -76,12 +76,7 @@ void BM_DemoFrame(benchmark::State& state) {
   TextureStore store(IconSource{"http://127.0.0.1:9/assets/"});
   bench::load_demo_pictures(store);
   SettingsStore settings = SettingsStore::preview(default_settings());
-  Scene scene;
-  SceneRecord record;  // read once per new snapshot, as the live overlay does
-  SceneSettings read_settings;  // and the settings once per change (they do not change here)
-  read_settings.read(settings);
-  double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
-  scene.clock = [&clock] { return clock; };
+  bench::LiveOverlay overlay(settings);
   Json snap;
   int64_t frame_no = 0;
   std::vector<double> scene_us, frame_us;
@@ -89,26 +84,16 @@ void BM_DemoFrame(benchmark::State& state) {
 
   auto run_frame = [&](bool timed) -> double {
     const bool fresh = frame_no % FRAMES_PER_SNAPSHOT == 0;
-    if (fresh) snap = marked_demo_snapshot(clock + 0.25, marks);  // the stream thread's work
+    if (fresh) snap = marked_demo_snapshot(overlay.clock + 0.25, marks);  // the stream thread's work
     if (cold && timed) evict_caches();
     ImDrawList* list = frames.begin();
     const auto start = Clock::now();
-    store.poll();
-    store.trim_caches();
-    if (fresh) {
-      record.read(snap);
-      scene.update(snap, settings, clock + 0.25);
-    }
-    DrawCtx ctx{.draw_list = list, .textures = store, .renderer = device, .scene = scene, .settings = settings,
-                .scale = 1, .width = 1920, .height = 1080, .record = &record, .read_settings = &read_settings};
-    const uint64_t before_draw = bench::heap_allocations();
-    Scene::draw(ctx, snap, clock + 0.25, 1.0f);
-    const uint64_t drawn_allocations = bench::heap_allocations() - before_draw;
+    const uint64_t drawn_allocations = overlay.frame(*list, store, device, snap, fresh);
     const auto drawn = Clock::now();
     frames.end();
     const auto end = Clock::now();
     frames.serve();
-    clock += 1.0 / 60;
+    overlay.clock += 1.0 / 60;
     ++frame_no;
     if (timed) {
       draw_allocations += drawn_allocations;

@@ -19,6 +19,7 @@
 
 using namespace plinq;
 using bench::BenchFrame;
+using bench::LiveOverlay;
 using bench::NullDevice;
 using bench::load_demo_pictures;
 
@@ -119,41 +120,27 @@ void live_frames(benchmark::State& state, TextureStore& store, const SettingsSto
   const int frames_per_snapshot = static_cast<int>(state.range(0));
   BenchFrame frame;
   NullDevice device;
-  Scene scene;
-  SceneRecord record;  // read once per new snapshot, as the live overlay does
-  SceneSettings read_settings;  // and the settings once per change (they do not change here)
-  read_settings.read(settings);
-  double clock = 1000;  // the program clock; the scene time runs 0.25 s ahead of it
-  scene.clock = [&clock] { return clock; };
+  LiveOverlay overlay(settings);
   Json snap;
   int64_t frame_no = 0;
   uint64_t allocations = 0, draw_allocations = 0, vertices = 0, commands = 0;
 
   auto run_frame = [&](bool timed) -> double {
     const bool fresh = frame_no % frames_per_snapshot == 0;
-    if (fresh) snap = next(clock + 0.25);
+    if (fresh) snap = next(overlay.clock + 0.25);
     const uint64_t before = bench::heap_allocations();
     const auto start = std::chrono::steady_clock::now();
-    store.poll();
-    store.trim_caches();
-    if (fresh) {
-      record.read(snap);
-      scene.update(snap, settings, clock + 0.25);
-    }
     ImDrawList& list = frame.begin();
-    DrawCtx ctx{.draw_list = &list, .textures = store, .renderer = device, .scene = scene,
-                .settings = settings, .scale = 1, .width = 1920, .height = 1080, .record = &record, .read_settings = &read_settings};
-    const uint64_t before_draw = bench::heap_allocations();
-    Scene::draw(ctx, snap, clock + 0.25, 1.0f);
+    const uint64_t drawn_allocations = overlay.frame(list, store, device, snap, fresh);
     const auto end = std::chrono::steady_clock::now();
     if (timed) {
       allocations += bench::heap_allocations() - before;
-      draw_allocations += bench::heap_allocations() - before_draw;
+      draw_allocations += drawn_allocations;
       vertices += static_cast<uint64_t>(list.VtxBuffer.Size);
       commands += static_cast<uint64_t>(list.CmdBuffer.Size);
     }
     benchmark::DoNotOptimize(list.VtxBuffer.Size);
-    clock += 1.0 / 60;
+    overlay.clock += 1.0 / 60;
     ++frame_no;
     return std::chrono::duration<double>(end - start).count();
   };
