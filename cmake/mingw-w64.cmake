@@ -40,11 +40,5 @@ set(CMAKE_PROJECT_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-static.cmake)
 # One self-contained program: the compiler's own run-time libraries are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-find_program(PLINQ_CCACHE ccache)
-if(PLINQ_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${PLINQ_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${PLINQ_CCACHE})
-endif()
-
 # Test programs (and their listing at build time) run under wine in a prefix of the build.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine)
