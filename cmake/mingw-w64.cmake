@@ -1,6 +1,7 @@
 # Cross-build for 64-bit Windows with Debian's mingw-w64 (posix threads), run under wine.
-# The libraries Debian does not ship for mingw (FreeType, HarfBuzz, libsodium, curl, ICU,
-# GoogleTest) come from `scripts/bootstrap --windows`, which builds them into PLINQ_MINGW_PREFIX.
+# The libraries Debian does not ship for mingw (FreeType, HarfBuzz, libsodium, curl, ICU, libpng,
+# libjpeg-turbo, GoogleTest) come from `scripts/bootstrap --windows`, which builds them into
+# PLINQ_MINGW_PREFIX.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
