@@ -181,6 +181,8 @@ TEST(Decode, JpegsOfEveryColourSpaceSamplingAndProgressionBecomeRgba) {
       {"grey, progressive", 16, {JCS_GRAYSCALE, JCS_GRAYSCALE, 1, true}},
       {"YCbCr 4:2:0", 24, {JCS_RGB, JCS_YCbCr, 2, false}},
       {"YCbCr 4:4:4, progressive", 24, {JCS_RGB, JCS_YCbCr, 1, true}},
+      {"YCbCr 4:2:0, arithmetic coding", 24, {JCS_RGB, JCS_YCbCr, 2, false, true}},
+      {"YCbCr 4:2:0, progressive, arithmetic coding", 24, {JCS_RGB, JCS_YCbCr, 2, true, true}},
       {"RGB as it is", 16, {JCS_RGB, JCS_RGB, 1, false}},
       {"CMYK", 16, {JCS_CMYK, JCS_CMYK, 1, false}},
       {"YCCK 4:2:0, progressive", 24, {JCS_CMYK, JCS_YCCK, 2, true}},

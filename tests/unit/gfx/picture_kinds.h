@@ -1,7 +1,7 @@
 #pragma once
 // Pictures in the layouts encoders choose, for the decoder's tests: PNGs written here byte by
 // byte (every colour type and bit depth, palette and transparency chunks, Adam7 interlacing), and
-// JPEGs from libjpeg's encoder in each colour space and sampling.
+// JPEGs from libjpeg's encoder in each colour space, sampling and coding.
 #include <zlib.h>
 // jpeglib.h wants size_t and FILE declared first.
 #include <cstddef>
@@ -105,11 +105,12 @@ struct JpegKind {
   J_COLOR_SPACE stored;  // what the file holds
   int luma_sampling;     // 1: 4:4:4, 2: 4:2:0
   bool progressive;
+  bool arithmetic = false;  // arithmetic coding in place of Huffman tables
 };
 
-// libjpeg's encoder with its defaults but for the colour space, sampling and progression asked.
-// `pixels` has 1, 3 or 4 bytes a pixel for the given colour space. The encoder's errors end the
-// test program: they are faults of the test.
+// libjpeg's encoder with its defaults but for the colour space, sampling, progression and coding
+// asked. `pixels` has 1, 3 or 4 bytes a pixel for the given colour space. The encoder's errors end
+// the test program: they are faults of the test.
 inline std::string jpeg_of_kind(uint32_t w, uint32_t h, const JpegKind& kind, const std::vector<uint8_t>& pixels) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
@@ -130,6 +131,7 @@ inline std::string jpeg_of_kind(uint32_t w, uint32_t h, const JpegKind& kind, co
     cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = s;
   }
   if (kind.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = kind.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   const size_t stride = size_t{w} * cinfo.input_components;
   while (cinfo.next_scanline < h) {
