@@ -107,8 +107,9 @@ class MenuWindow : public GlSurface {
   // The clipboard's text as UTF-16 code units up to its first NUL, as the system holds it;
   // empty when there is none or it cannot be read. Callers cut and decode it.
   virtual std::u16string clipboard_text() = 0;
-  // The hotkey_mod bits (ALT, CONTROL, SHIFT) of the modifier keys held down now, as the
-  // window's keyboard input has seen them.
+  // The hotkey_mod bits (ALT, CONTROL, SHIFT) of the modifier keys held down, as the window's
+  // keyboard input has seen them: when the last key press arrived (X11), or as of the last
+  // message taken (Windows).
   virtual uint32_t held_modifiers() const = 0;
 
   // Global hot keys, id 1 and 2. register_hotkey first drops what `id` held; it is false when
