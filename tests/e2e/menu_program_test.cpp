@@ -205,6 +205,14 @@ TEST_F(MenuProgramTest, TheSettingsPagesPlacementButtonOpensTheCalibration) {
 // The navigation highlight's colour (#26282d), also the fill of a hot key's caps.
 bool highlight(const uint8_t* p) { return p[0] == 0x26 && p[1] == 0x28 && p[2] == 0x2D; }
 
+TEST_F(MenuProgramTest, AClickWithNoDelayOnAPageRowSwitchesThePage) {
+  start(R"({"code":"ABC123"})");
+  wait_for_loop();
+  quick_click(100, 336);  // "Таймеры"
+  EXPECT_TRUE(wait_for([&] { return shot("e2e-quick-click").count(10, 324, 30, 24, highlight) > 100; }, 10s))
+      << "the highlight under the entry";
+}
+
 // The program's own overlay hot key pressed with Ctrl and Shift let go before O: their releases
 // go to the hot key's grab, never to the menu, which must not take them as held afterwards.
 TEST_F(MenuProgramTest, ModifiersLetGoDuringTheOverlayHotKeyAreNotHeldForTheCapture) {

@@ -196,7 +196,7 @@ void X11MenuWindow::on_button(GLFWwindow*, int button, int action, int) {
   // The X server keeps the pointer on the window while a button is held (its implicit grab),
   // so the release arrives even outside it.
   if (button == GLFW_MOUSE_BUTTON_LEFT)
-    MENU_MOUSE_DOWN.store(action == GLFW_PRESS, std::memory_order_relaxed);
+    menu_left_button(action == GLFW_PRESS);
   else if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS)
     MENU_RIGHT_CLICK.store(true, std::memory_order_relaxed);
 }
