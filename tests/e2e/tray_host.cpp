@@ -203,7 +203,9 @@ GDBusConnection* connect_to(const std::string& address, const char* who) {
 SessionBus::SessionBus(const std::string& home) {
   const std::string out = home + "/bus.txt";
   std::vector<std::string> env = desktop_env(home);
-  pid_ = spawn("dbus-daemon", env, out, {"--session", "--nofork", "--print-address=1"});
+  // Its socket in the test's folder, which goes with the test.
+  pid_ = spawn("dbus-daemon", env, out,
+               {"--session", "--nofork", "--print-address=1", "--address=unix:path=" + home + "/bus"});
   if (pid_ <= 0) return;
   wait_until([&] { return read_file(out).find('\n') != std::string::npos; }, 20s);
   address = read_file(out);
