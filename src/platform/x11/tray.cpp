@@ -145,8 +145,8 @@ GVariant* on_item_property(GDBusConnection*, const gchar*, const gchar*, const g
   return nullptr;
 }
 
-// Parts of a call's answer that say it failed for good, as opposed to being cancelled (then
-// the state may be gone).
+// Takes a call's answer into `reply`: true when the call failed, false when it was answered or
+// cancelled (then the state may be gone and must not be touched).
 bool failed(GObject* bus, GAsyncResult* result, GVariant** reply) {
   GError* error = nullptr;
   *reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
