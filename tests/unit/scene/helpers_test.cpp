@@ -306,6 +306,72 @@ TEST(AreaCircle, DashedRingIsDearImGuisOwnArcs) {
   }
 }
 
+// What a frame's circles add is kept and copied in the next frame when a circle has not moved:
+// the draw list must get exactly what Dear ImGui would have added, colours of this frame
+// included, wherever the copy lands (near the 16-bit index limit a new command starts at the
+// same place).
+TEST(AreaCircle, CopiedVerticesAreDearImGuisOwn) {
+  struct Circle {
+    float cx, cy, r;
+    RingStyle style;
+  };
+  struct Case {
+    std::string_view what;
+    std::vector<Circle> first, second;
+    uint32_t second_alpha;  // of the fill and ring colours in the second frame
+    int filler;             // vertices added before the circles in both frames
+  };
+  const std::vector<Circle> marks = {{100, 100, 10, RING_SOLID}, {300, 200, 16.5f, ring_dashed(4, 3)},
+                                     {640, 360, 55, ring_dashed(4, 3)}};
+  const Case cases[] = {
+      {"unmoved", marks, marks, 0xCC, 0},
+      {"unmoved, other colours", marks, marks, 0x40, 0},
+      {"one moved", marks, {{100, 100, 10, RING_SOLID}, {301, 200, 16.5f, ring_dashed(4, 3)}, marks[2]}, 0xCC, 0},
+      {"one gone", marks, {marks[1], marks[2]}, 0xCC, 0},
+      {"one resized", marks, {marks[0], {300, 200, 17, ring_dashed(4, 3)}, marks[2]}, 0xCC, 0},
+      {"across the 16-bit limit", marks, marks, 0xCC, 65536 - 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what));
+    SceneHarness h(1280, 720, 1.25f);
+    auto fill = [](ImDrawList& list, int vertices) {
+      for (int i = 0; i < vertices / 4; ++i) list.AddRectFilled({0, 0}, {1, 1}, 0xFF000000);
+    };
+    auto draw = [&](DrawCtx& ctx, const std::vector<Circle>& circles, uint32_t alpha) {
+      h.scene.shape_copies.begin(*ctx.draw_list);
+      fill(*ctx.draw_list, c.filler);
+      for (const Circle& m : circles)
+        ctx.area_circle(m.cx, m.cy, m.r, (0x2Eu << 24) | 0xFFA6B4, (alpha << 24) | 0xFFA6B4, m.style);
+    };
+    DrawCtx first = h.frame();
+    draw(first, c.first, 0xCC);
+    DrawCtx second = h.frame();
+    draw(second, c.second, c.second_alpha);
+
+    SceneHarness fresh(1280, 720, 1.25f);
+    DrawCtx want = fresh.frame();
+    fill(*want.draw_list, c.filler);
+    for (const Circle& m : c.second)
+      want.area_circle(m.cx, m.cy, m.r, (0x2Eu << 24) | 0xFFA6B4, (c.second_alpha << 24) | 0xFFA6B4, m.style);
+
+    const ImDrawList &got = *second.draw_list, &exp = *want.draw_list;
+    ASSERT_EQ(got.VtxBuffer.Size, exp.VtxBuffer.Size);
+    ASSERT_EQ(got.IdxBuffer.Size, exp.IdxBuffer.Size);
+    for (int i = 0; i < exp.VtxBuffer.Size; ++i) {
+      const ImDrawVert &a = got.VtxBuffer[i], &b = exp.VtxBuffer[i];
+      ASSERT_TRUE(a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.uv.x == b.uv.x && a.uv.y == b.uv.y && a.col == b.col)
+          << i;
+    }
+    for (int i = 0; i < exp.IdxBuffer.Size; ++i) ASSERT_EQ(got.IdxBuffer[i], exp.IdxBuffer[i]) << i;
+    ASSERT_EQ(got.CmdBuffer.Size, exp.CmdBuffer.Size);
+    for (int i = 0; i < exp.CmdBuffer.Size; ++i) {
+      EXPECT_EQ(got.CmdBuffer[i].VtxOffset, exp.CmdBuffer[i].VtxOffset) << i;
+      EXPECT_EQ(got.CmdBuffer[i].IdxOffset, exp.CmdBuffer[i].IdxOffset) << i;
+      EXPECT_EQ(got.CmdBuffer[i].ElemCount, exp.CmdBuffer[i].ElemCount) << i;
+    }
+  }
+}
+
 TEST(HeroIconName, PortraitAbove30PhysicalPixelsWhenLoaded) {
   SceneHarness h;
   DrawCtx ctx = h.frame();
