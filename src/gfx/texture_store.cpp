@@ -1,7 +1,6 @@
 #include "gfx/texture_store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 #include <system_error>
@@ -46,13 +45,7 @@ std::pair<uint32_t, uint32_t> linear_texture_size(float width, float height) {
 
 TextureStore::TextureStore() : TextureStore(IconSource{service_config().asset_base}) {}
 
-void TextureStore::renew_generation() {
-  static std::atomic<uint64_t> next{1};
-  generation_ = next.fetch_add(1, std::memory_order_relaxed);
-}
-
 TextureStore::TextureStore(IconSource source) : queue_(std::make_shared<IconQueue>()) {
-  renew_generation();
   // The bucket array for the whole bound at once: growing it would allocate in a frame.
   text_textures_.reserve(TEXT_TEXTURES_MAX + 1);
   // libcurl's global set-up must not race with the workers' first clients (nor with exit).
@@ -176,12 +169,10 @@ std::optional<ImTextureRef> TextureStore::texture_linear(TextureDevice& device, 
 
 void TextureStore::sized_texture_insert(TextureDevice& device, SizedImageKey key, ImTextureID id) {
   sized_textures_.insert_or_assign(std::move(key), SizedEntry{OwnedTexture(device, id), false, true});
-  renew_generation();
 }
 
 void TextureStore::image_insert(std::string_view name, RgbaImage image, std::shared_ptr<const std::string> encoded) {
   Picture& p = images_.try_emplace(std::string(base_image_name(name))).first->second;
-  renew_generation();
   if (p.pixels) image_bytes_ -= p.pixels->pixels.size();
   if (p.encoded) encoded_bytes_ -= p.encoded->size();
   p = Picture{};
@@ -205,19 +196,17 @@ void TextureStore::drop_unused_pixels() {
     if (p.pixels && p.encoded && p.used + PIXELS_UNUSED_FRAMES < frame_) {
       image_bytes_ -= p.pixels->pixels.size();
       p.pixels.reset();
-      renew_generation();  // the budget freed may let a size refused before be made
     }
   }
 }
 
 void TextureStore::trim_caches() {
-  if (shape_textures_.size() > SHAPE_TEXTURES_MAX) shape_textures_clear();
-  if (text_textures_.size() > TEXT_TEXTURES_MAX) text_textures_clear();
+  if (shape_textures_.size() > SHAPE_TEXTURES_MAX) shape_textures_.clear();
+  if (text_textures_.size() > TEXT_TEXTURES_MAX) text_textures_.clear();
   // Looked over once a second or so: an entry costs its lookup, not its age.
   if (++frame_ % 64 != 0) return;
-  if (frame_ > TEXT_UNUSED_FRAMES &&
-      std::erase_if(text_textures_, [this](const auto& e) { return e.second.drawn + TEXT_UNUSED_FRAMES < frame_; }) > 0)
-    renew_generation();
+  if (frame_ > TEXT_UNUSED_FRAMES)
+    std::erase_if(text_textures_, [this](const auto& e) { return e.second.drawn + TEXT_UNUSED_FRAMES < frame_; });
   if (frame_ > PIXELS_UNUSED_FRAMES) drop_unused_pixels();
 }
 

@@ -94,18 +94,9 @@ class TextureStore {
   // drawn with the linear sampler.
   std::optional<ImTextureRef> texture_linear(TextureDevice& device, std::string_view name, float width, float height);
 
-  // colour: red in the low byte, the high byte ignored. Cached without the scale. With `mark`,
-  // a caller that keeps the answer (while generation() stays) gets what text_drawn takes to count
-  // the text as drawn again without looking it up.
+  // colour: red in the low byte, the high byte ignored. Cached without the scale.
   TextTexture text_texture(TextureDevice& device, uint8_t font, std::string_view text, float size, uint32_t colour,
-                           bool outline, uint8_t outline_alpha, uint8_t align, float scale,
-                           uint64_t** mark = nullptr);
-  void text_drawn(uint64_t* mark) const { *mark = frame_; }
-
-  // Changes whenever an answer given before may have changed: a picture arrived or was
-  // replaced, a texture was released or filed over, a cache was trimmed. While it stays, every
-  // handle given out is still good and every question would be answered as it was.
-  uint64_t generation() const { return generation_; }
+                           bool outline, uint8_t outline_alpha, uint8_t align, float scale);
 
   // Shapes drawn on the processor; colours 0xAABBGGRR, straight alpha. None only when the size
   // is empty or beyond the device.
@@ -124,14 +115,8 @@ class TextureStore {
   // For the owner, which trims the caches.
   size_t shape_texture_count() const { return shape_textures_.size(); }
   size_t text_texture_count() const { return text_textures_.size(); }
-  void shape_textures_clear() {
-    shape_textures_.clear();
-    renew_generation();
-  }
-  void text_textures_clear() {
-    text_textures_.clear();
-    renew_generation();
-  }
+  void shape_textures_clear() { shape_textures_.clear(); }
+  void text_textures_clear() { text_textures_.clear(); }
   // Empties the shape cache past SHAPE_TEXTURES_MAX entries and the text cache past
   // TEXT_TEXTURES_MAX, and drops texts not drawn for TEXT_UNUSED_FRAMES of its calls; once a
   // frame, before anything of the frame is drawn.
@@ -189,11 +174,7 @@ class TextureStore {
   std::pmr::unsynchronized_pool_resource text_pool_;
   std::pmr::unordered_map<TextKey, TextEntry, TextKeyOps, TextKeyOps> text_textures_{&text_pool_};
   TextBitmap text_bitmap_;
-  // Renewed from a count of the whole process, so a store made where another was never takes
-  // up an old generation.
-  void renew_generation();
   uint64_t frame_ = 0;
-  uint64_t generation_ = 0;
   uint32_t pending_ = 0;
   size_t image_bytes_ = 0;
   size_t encoded_bytes_ = 0;

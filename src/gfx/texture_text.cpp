@@ -8,12 +8,11 @@ namespace plinq {
 
 TextTexture TextureStore::text_texture(TextureDevice& device, uint8_t font, std::string_view text, float size,
                                        uint32_t colour, bool outline, uint8_t outline_alpha, uint8_t align,
-                                       float scale, uint64_t** mark) {
+                                       float scale) {
   uint32_t rgb = colour & 0xFFFFFF;
   TextKeyView key{font, std::bit_cast<uint32_t>(size), rgb, outline, outline ? outline_alpha : uint8_t{0}, align, text};
   if (auto it = text_textures_.find(key); it != text_textures_.end()) {
     it->second.drawn = frame_;
-    if (mark != nullptr) *mark = &it->second.drawn;
     return it->second.info;
   }
 
@@ -28,10 +27,9 @@ TextTexture TextureStore::text_texture(TextureDevice& device, uint8_t font, std:
                   TextTexture{ImTextureRef(id), bitmap.width, bitmap.height, bitmap.anchor_x, bitmap.baseline_y},
                   frame_};
   TextTexture info = entry.info;
-  auto made = text_textures_.emplace(TextKey{key.font, key.size_bits, key.rgb, key.outline, key.outline_alpha,
-                                             key.align, std::pmr::string(text, &text_pool_)},
-                                     std::move(entry));
-  if (mark != nullptr) *mark = &made.first->second.drawn;
+  text_textures_.emplace(TextKey{key.font, key.size_bits, key.rgb, key.outline, key.outline_alpha, key.align,
+                                 std::pmr::string(text, &text_pool_)},
+                         std::move(entry));
   return info;
 }
 

@@ -52,8 +52,6 @@ const SceneRecord& scene_record(DrawCtx& ctx, const Json& snap) {
 
 void Scene::draw(DrawCtx& ctx, const Json& snap, double now, float alpha) {
   // Read once for all layers when the caller has no reading of them.
-  ctx.scene.texture_asks.begin(ctx.textures, ctx.renderer);
-  ctx.scene.shape_copies.begin(*ctx.draw_list);
   const SceneRecord* const given_record = ctx.record;
   const SceneSettings* const given_settings = ctx.read_settings;
   ctx.record = &scene_record(ctx, snap);

@@ -120,22 +120,8 @@ uint32_t DrawCtx::tint() const { return with_alpha(0x00FFFFFFu, alpha_byte(alpha
 
 float DrawCtx::snap(float physical) const { return preview ? physical : round_half_away(physical); }
 
-std::optional<ImVec2> DrawCtx::image_size(std::string_view name) const {
-  return scene.texture_asks.image_size(textures, name);
-}
-
-std::optional<ImTextureRef> DrawCtx::texture(std::string_view name, uint32_t width, uint32_t height,
-                                             bool nearest) const {
-  return scene.texture_asks.texture(textures, renderer, name, width, height, nearest);
-}
-
-std::optional<ImTextureRef> DrawCtx::round_rect_texture(uint32_t width, uint32_t height, float radius, uint32_t fill,
-                                                        uint32_t border) const {
-  return scene.texture_asks.round_rect_texture(textures, renderer, width, height, radius, fill, border);
-}
-
 float DrawCtx::image(std::string_view name, float x, float y, float h) {
-  const std::optional<ImVec2> size = image_size(name);
+  const std::optional<ImVec2> size = textures.image_size(name);
   const float w = size ? round_half_away(h * size->x / size->y) : round_half_away(h);
   ImVec2 tl, extent;
   std::optional<ImTextureRef> tex;
@@ -143,12 +129,12 @@ float DrawCtx::image(std::string_view name, float x, float y, float h) {
     extent = {std::max(w * scale, 1.0f), std::max(h * scale, 1.0f)};
     tl = {x * scale, y * scale};
     if (!drawable(renderer, extent.x, extent.y) || !finite(tl)) return w;
-    tex = scene.texture_asks.texture_linear(textures, renderer, name, extent.x, extent.y);
+    tex = textures.texture_linear(renderer, name, extent.x, extent.y);
   } else {
     extent = {std::max(round_half_away(w * scale), 1.0f), std::max(round_half_away(h * scale), 1.0f)};
     tl = {round_half_away(x * scale), round_half_away(y * scale)};
     if (!drawable(renderer, extent.x, extent.y) || !finite(tl)) return w;
-    tex = texture(name, whole_pixels(extent.x), whole_pixels(extent.y), false);
+    tex = textures.texture(renderer, name, whole_pixels(extent.x), whole_pixels(extent.y), false);
   }
   if (tex) draw_list->AddImage(*tex, tl, {tl.x + extent.x, tl.y + extent.y}, {0, 0}, {1, 1}, tint());
   return w;
@@ -164,13 +150,13 @@ void DrawCtx::text(uint8_t font, std::string_view str, float size, uint32_t rgb,
   if (exact()) {
     const float whole = std::ceil(px);
     const float k = px / whole;
-    tt = scene.texture_asks.text_texture(textures, renderer, font, str, whole, rgb, outline, outline_alpha, align, scale);
+    tt = textures.text_texture(renderer, font, str, whole, rgb, outline, outline_alpha, align, scale);
     if (tt.tex.GetTexID() == ImTextureID_Invalid) return;
     renderer.mark_linear(tt.tex.GetTexID());
     tl = {x * scale - tt.anchor_x * k, baseline_y - tt.baseline_y * k};
     br = {tl.x + static_cast<float>(tt.width) * k, tl.y + static_cast<float>(tt.height) * k};
   } else {
-    tt = scene.texture_asks.text_texture(textures, renderer, font, str, px, rgb, outline, outline_alpha, align, scale);
+    tt = textures.text_texture(renderer, font, str, px, rgb, outline, outline_alpha, align, scale);
     if (tt.tex.GetTexID() == ImTextureID_Invalid) return;
     tl = {round_half_away(x * scale) - tt.anchor_x, baseline_y - tt.baseline_y};
     br = {tl.x + static_cast<float>(tt.width), tl.y + static_cast<float>(tt.height)};
@@ -195,12 +181,12 @@ void DrawCtx::icon(std::string_view name, float x, float y, float side, float ro
     s = std::max(side * scale, 1.0f);
     tl = {x * scale, y * scale};
     if (!drawable(renderer, s, s) || !finite(tl)) return;
-    tex = scene.texture_asks.texture_linear(textures, renderer, name, s, s);
+    tex = textures.texture_linear(renderer, name, s, s);
   } else {
     s = std::max(round_half_away(side * scale), 1.0f);
     tl = {round_half_away(x * scale), round_half_away(y * scale)};
     if (!drawable(renderer, s, s) || !finite(tl)) return;
-    tex = texture(name, whole_pixels(s), whole_pixels(s), false);
+    tex = textures.texture(renderer, name, whole_pixels(s), whole_pixels(s), false);
   }
   if (!tex) return;
   const float r = std::isfinite(rounding) ? rounding * scale : 0.0f;
@@ -210,14 +196,8 @@ void DrawCtx::icon(std::string_view name, float x, float y, float side, float ro
 NameBuf hero_icon_name(const DrawCtx& ctx, std::string_view short_name, float size) {
   if (ctx.preview == 0 && 2 * size * ctx.scale <= 30) return NameBuf("mm_", short_name);
   NameBuf portrait("portrait_", short_name);
-  if (ctx.image_size(portrait)) return portrait;
+  if (ctx.textures.image_size(portrait)) return portrait;
   return NameBuf("mm_", short_name);
-}
-
-void DrawCtx::disc(ImVec2 centre, float radius, ImU32 colour) {
-  scene.shape_copies.draw(*draw_list, {0, std::bit_cast<uint32_t>(centre.x), std::bit_cast<uint32_t>(centre.y),
-                                       std::bit_cast<uint32_t>(radius)},
-                          colour, [&] { add_circle_filled_64(draw_list, centre, radius, colour); });
 }
 
 void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t ring, RingStyle style) {
@@ -228,38 +208,27 @@ void DrawCtx::area_circle(float cx, float cy, float r, uint32_t fill, uint32_t r
   // marks far off its box, and their dashed rings are the dearest thing it draws.
   const float reach = radius + 1.5f * scale;
   if (c.x + reach < 0 || c.y + reach < 0 || c.x - reach > width * scale || c.y - reach > height * scale) return;
-  disc(c, radius, scaled_alpha(fill, alpha));
+  add_circle_filled_64(draw_list, c, radius, scaled_alpha(fill, alpha));
   const uint32_t ring_colour = scaled_alpha(ring, alpha);
   const float thickness = 1.5f * scale;
 
   const float dash = style.dash / r, gap = style.gap / r;
   const bool dashed = style.kind == 1 && dash > 0 && gap >= 0 && std::isfinite(dash + gap) &&
                       dash + gap >= MIN_DASH_PERIOD;
-  // A ring's vertices follow from its centre, radius, thickness and dashes alone.
-  const ShapeCopies::Key key{dashed ? 2u : 1u,
-                             std::bit_cast<uint32_t>(c.x),
-                             std::bit_cast<uint32_t>(c.y),
-                             std::bit_cast<uint32_t>(radius),
-                             std::bit_cast<uint32_t>(thickness),
-                             dashed ? std::bit_cast<uint32_t>(dash) : 0u,
-                             dashed ? std::bit_cast<uint32_t>(gap) : 0u};
   if (!dashed) {
-    scene.shape_copies.draw(*draw_list, key, ring_colour,
-                            [&] { add_circle_64(draw_list, c, radius, ring_colour, thickness); });
+    add_circle_64(draw_list, c, radius, ring_colour, thickness);
     return;
   }
   // PathArcTo draws a single point, which strokes to nothing, under half a pixel.
   if (radius < 0.5f) return;
   const DashPattern& pattern = dash_pattern(scene, dash, gap);
-  scene.shape_copies.draw(*draw_list, key, ring_colour, [&] {
-    const ImVec2* d = pattern.directions.data();
-    for (uint32_t n : pattern.points) {
-      ImVector<ImVec2>& path = draw_list->_Path;
-      path.reserve(path.Size + static_cast<int>(n));
-      for (uint32_t i = 0; i < n; ++i, ++d) path.push_back(ImVec2(c.x + d->x * radius, c.y + d->y * radius));
-      draw_list->PathStroke(ring_colour, ImDrawFlags_None, thickness);
-    }
-  });
+  const ImVec2* d = pattern.directions.data();
+  for (uint32_t n : pattern.points) {
+    ImVector<ImVec2>& path = draw_list->_Path;
+    path.reserve(path.Size + static_cast<int>(n));
+    for (uint32_t i = 0; i < n; ++i, ++d) path.push_back(ImVec2(c.x + d->x * radius, c.y + d->y * radius));
+    draw_list->PathStroke(ring_colour, ImDrawFlags_None, thickness);
+  }
 }
 
 uint32_t panel_bg_color(uint32_t rgb, float alpha_setting, float base_alpha) {

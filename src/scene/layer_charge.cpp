@@ -108,8 +108,8 @@ void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
 
   // The minimap sprite is drawn at a whole multiple of its own width, so it stays sharp.
   const NameBuf name("mm_", hero_short_name(snap_text(c, "n")));
-  ctx.texture(name, 1, 1, true);  // starts the download
-  const std::optional<ImVec2> image = ctx.image_size(name);
+  ctx.textures.texture(ctx.renderer, name, 1, 1, true);  // starts the download
+  const std::optional<ImVec2> image = ctx.textures.image_size(name);
   if (!image || !(image->x > 0)) return;
   const float base = 13 * f.map_scale * f.size;
   float times = round_half_away(2 * base / image->x);
@@ -117,7 +117,7 @@ void Scene::draw_charge(DrawCtx& ctx, const Json& snap, const LayerFrame& f) {
   const float side = round_half_away(times * image->x * s);
   if (!(side <= static_cast<float>(ctx.renderer.max_texture_size()))) return;
   const uint32_t px = saturate<uint32_t>(side);
-  const std::optional<ImTextureRef> tex = ctx.texture(name, px, px, true);
+  const std::optional<ImTextureRef> tex = ctx.textures.texture(ctx.renderer, name, px, px, true);
   if (!tex) return;
   const ImVec2 tl(round_half_away(mark.x * s - side * 0.5f), round_half_away(mark.y * s - side * 0.5f));
   if (!finite(tl)) return;

@@ -71,10 +71,10 @@ void draw_mark(DrawCtx& ctx, const FogLook& look, const LayerFrame& f, const Fog
   if (look.style == "mm") {
     ctx.icon(NameBuf("mm_", short_name), c.x - r, c.y - r, 2 * r, 0);
   } else {
-    if (has_circle) ctx.disc(p, ring_r * s, with_alpha(0, byte_of(alpha * 204)));
+    if (has_circle) add_circle_filled_64(ctx.draw_list, p, ring_r * s, with_alpha(0, byte_of(alpha * 204)));
     if (look.style == "portrait") {
       NameBuf image("portrait_", short_name);
-      if (!ctx.image_size(image)) image = NameBuf("mm_", short_name);
+      if (!ctx.textures.image_size(image)) image = NameBuf("mm_", short_name);
       const float ir = ctx.snap(r * s);
       ctx.icon(image, p.x / s - ir / s, p.y / s - ir / s, 2 * ir / s, ir / s);
     }

@@ -123,7 +123,7 @@ float timer_item_width(const DrawCtx& ctx, float s, std::string_view icon, std::
   for (size_t i = 0; i < n; ++i) widest[i] = (text[i] >= '0' && text[i] <= '9') ? '8' : text[i];
   const float tw = text_width(FONT_SEMIBOLD, {widest.data(), n}, round_half_away(12 * s));
   const float ih = round_half_away(14 * s);
-  const std::optional<ImVec2> size = ctx.image_size(icon);
+  const std::optional<ImVec2> size = ctx.textures.image_size(icon);
   const float iw = size ? round_half_away(ih * size->x / size->y) : ih;
   return round_half_away(iw + tw + 3 * round_half_away(6 * s));
 }

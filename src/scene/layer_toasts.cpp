@@ -88,7 +88,7 @@ CardLayout card_layout(const DrawCtx& ctx, const Measures& m, const Notification
   l.icon_x = tp_tone ? m.inset_tp : m.inset;
   if (card.hero_icon) {
     l.icon_w = tp_tone ? m.icon_h : m.hero;
-  } else if (auto size = ctx.image_size(card.icon)) {
+  } else if (auto size = ctx.textures.image_size(card.icon)) {
     l.icon_w = r(m.icon_h * size->x / size->y);  // as DrawCtx::image sizes it
   } else {
     l.icon_w = m.icon_h;

@@ -29,8 +29,8 @@ void draw_panel_box(DrawCtx& ctx, const PanelLook& look, const PanelBox& box, fl
   const ImVec2 tl(round_half_away(box.x * s), round_half_away(box.y * s));
   const ImVec2 br(round_half_away((box.x + box.w) * s), round_half_away((box.y + box.h) * s));
   if (!std::isfinite(tl.x) || !std::isfinite(tl.y) || !std::isfinite(br.x) || !std::isfinite(br.y)) return;
-  auto tex = ctx.round_rect_texture(saturate<uint32_t>(br.x - tl.x), saturate<uint32_t>(br.y - tl.y), radius * s,
-                                    look.fill, look.border);
+  auto tex = ctx.textures.round_rect_texture(ctx.renderer, saturate<uint32_t>(br.x - tl.x),
+                                             saturate<uint32_t>(br.y - tl.y), radius * s, look.fill, look.border);
   if (tex) ctx.draw_list->AddImage(*tex, tl, br, {0, 0}, {1, 1}, ctx.tint());
 }
 

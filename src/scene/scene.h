@@ -17,8 +17,6 @@
 
 #include "base/json.h"
 #include "data/snapshot.h"
-#include "gfx/texture_asks.h"
-#include "scene/shape_copies.h"
 
 namespace plinq {
 
@@ -349,10 +347,6 @@ struct Scene {
   SceneSettings own_settings;
   // Keyed by the bits of the dash and gap angles.
   std::unordered_map<uint64_t, DashPattern> dash_patterns;
-  // What the last frame asked the texture store, with the answers (DrawCtx's texture calls), and
-  // the vertices of its area circles and rings (DrawCtx::area_circle and disc).
-  TextureAsks texture_asks;
-  ShapeCopies shape_copies;
   double rosh_hp_drop_time = 0;
   double rosh_episode_last_hit = 0;
   double next_demo_time = 0;
@@ -423,16 +417,7 @@ struct DrawCtx {
   void text(uint8_t font, std::string_view text, float size, uint32_t rgb, bool outline,
             uint8_t outline_alpha, uint8_t align, float x, float baseline_y);
   void area_circle(float cx, float cy, float r, uint32_t fill, uint32_t ring, RingStyle style);
-  // add_circle_filled_64 at a physical centre and radius, through the scene's kept vertices.
-  void disc(ImVec2 centre, float radius, ImU32 colour);
   void icon(std::string_view name, float x, float y, float side, float rounding);
-
-  // The texture store's calls, answered through the scene's kept asks: the same question at the
-  // same place of the frame as in the last one is not looked up again.
-  std::optional<ImVec2> image_size(std::string_view name) const;
-  std::optional<ImTextureRef> texture(std::string_view name, uint32_t width, uint32_t height, bool nearest) const;
-  std::optional<ImTextureRef> round_rect_texture(uint32_t width, uint32_t height, float radius, uint32_t fill,
-                                                 uint32_t border) const;
 
   // Baselines for text(), in physical pixels: the one that centres a text of `size` (logical)
   // on the logical y, and the one that hangs it below the logical top edge y.
