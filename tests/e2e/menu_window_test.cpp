@@ -3,6 +3,9 @@
 // process-wide queues.
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <X11/X.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -114,6 +117,25 @@ TEST_F(MenuWindowTest, HidesShowsMinimisesAndRestores) {
   EXPECT_TRUE(drain_until([] { return !menu->iconic(); }));
   menu->show();
   EXPECT_TRUE(drain_until([] { return probe->mapped_state(id) == IsViewable; }));
+}
+
+// The frame asks every pass whether the window is minimised: the answer comes from the window
+// manager's state changes, with no request to the server (a request with a reply is a round trip
+// the frame would wait on).
+TEST_F(MenuWindowTest, MinimisedStateFollowsTheWindowManagerWithoutAskingTheServer) {
+  Display* own = glfwGetX11Display();
+  auto asks_nothing = [own](bool expected) {
+    const unsigned long next = XNextRequest(own);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(menu->iconic(), expected);
+    EXPECT_EQ(XNextRequest(own), next) << "iconic() sent a request";
+  };
+  asks_nothing(false);
+  probe->iconify(id);  // another client's doing, as a task bar's
+  ASSERT_TRUE(drain_until([] { return menu->iconic(); }));
+  asks_nothing(true);
+  menu->restore();
+  ASSERT_TRUE(drain_until([] { return !menu->iconic() && probe->mapped_state(id) == IsViewable; }));
+  asks_nothing(false);
 }
 
 TEST_F(MenuWindowTest, MovesResizesAndStaysOnTopWhenPinned) {

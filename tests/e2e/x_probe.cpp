@@ -136,6 +136,12 @@ void XProbe::send_close(unsigned long window) {
   XFlush(d);
 }
 
+void XProbe::iconify(unsigned long window) {
+  Display* d = dpy(display_);
+  XIconifyWindow(d, window, DefaultScreen(d));
+  XFlush(d);
+}
+
 void XProbe::send_key(unsigned long window, unsigned long keysym, unsigned int state) {
   Display* d = dpy(display_);
   for (int type : {KeyPress, KeyRelease}) {

@@ -23,6 +23,8 @@ class XProbe {
   unsigned int mapped_state(unsigned long window);
 
   void send_close(unsigned long window);
+  // Asks the window manager to minimise the window, as a task bar does (ICCCM WM_CHANGE_STATE).
+  void iconify(unsigned long window);
   // A key press and release, as the server would deliver it, for this key symbol.
   void send_key(unsigned long window, unsigned long keysym, unsigned int state = 0);
   // A wheel notch: button 4 away from the user, 5 toward.
