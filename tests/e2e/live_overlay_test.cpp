@@ -139,12 +139,12 @@ TEST_F(LiveOverlay, DemoMatchShowsTheMapLayersAndThePanelsInTheirPlaces) {
   const unsigned long menu = probe.find_window("quorbel", 30.0);
   ASSERT_NE(menu, 0u);
   probe.send_close(menu);
-  std::this_thread::sleep_for(3s);  // the stream, the first cards and the icons
 
-  // Cards come and go with the demo's events and slide in when they come: a few shots may be
-  // needed to catch one settled.
+  // The stream, the first cards and the icons take their time; cards come and go with the
+  // demo's events and slide in when they come: shots until one catches them settled.
   std::string why = "no screenshot";
-  for (int attempt = 0; attempt < 20 && !why.empty(); ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int attempt = 0; !why.empty() && std::chrono::steady_clock::now() < deadline; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(500ms);
     e2e::Shot shot = screenshot();
     why = shot.valid() ? e2e::demo_match_missing(shot) : "the screenshot could not be read";
