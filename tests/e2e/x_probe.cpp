@@ -208,8 +208,9 @@ int XProbe::watch_presents(unsigned long window, double seconds, int enough) {
       }
     }
     if (std::chrono::steady_clock::now() >= next_look) {
+      // A window taken off the screen presents nothing until it is back.
       XWindowAttributes attributes;
-      alive = XGetWindowAttributes(d, window, &attributes) != 0;
+      alive = XGetWindowAttributes(d, window, &attributes) != 0 && attributes.map_state == IsViewable;
       next_look += std::chrono::milliseconds(200);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
