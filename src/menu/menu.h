@@ -467,7 +467,8 @@ class Menu {
   void rect(float x0, float y0, float x1, float y1, uint32_t rgb, uint8_t a, float radius = 0, ImDrawFlags flags = 0);
   // round(base x alpha) as a byte.
   uint8_t alpha_byte(double base) const;
-  // The pointer is over the box and nothing blocks input.
+  // The pointer is over the box, inside the draw list's current clip rectangle, and nothing
+  // blocks input.
   bool inside(float x, float y, float w, float h) const;
 
   // ---- the frame's steps, in the order frame runs them (tests drive some alone)

@@ -159,6 +159,16 @@ class MenuProgramTest : public ::testing::Test {
     button(false);
   }
 
+  // A click at the menu window's logical (x, y) whose press and release go out together, as
+  // `xdotool click` and a touchpad's tap send them: both reach the program between two frames.
+  void quick_click(int x, int y) {
+    std::vector<int> g = xp->geometry(menu);
+    xp->warp_pointer(g[0] + x, g[1] + y);
+    xp->fake_button(1, true);
+    xp->fake_button(1, false);
+    xp->sync();
+  }
+
   // Letters, digits and blanks typed on the keyboard into the focused window (capitals with
   // Shift); '\b' is Backspace.
   void type(std::string_view text) {

@@ -213,6 +213,43 @@ TEST_F(MenuProgramTest, TheSettingsPagesPlacementButtonOpensTheCalibration) {
   EXPECT_TRUE(wait_for([&] { return xp->input_region(overlay).empty(); }, 30s)) << "click-through again";
 }
 
+// The navigation highlight's colour (#26282d), also the fill of a hot key's caps.
+bool highlight(const uint8_t* p) { return p[0] == 0x26 && p[1] == 0x28 && p[2] == 0x2D; }
+
+TEST_F(MenuProgramTest, AClickWithNoDelayOnAPageRowSwitchesThePage) {
+  start(R"({"code":"ABC123"})");
+  wait_for_loop();
+  quick_click(100, 336);  // "Таймеры"
+  EXPECT_TRUE(wait_for([&] { return shot("e2e-quick-click").count(10, 324, 30, 24, highlight) > 100; }, 10s))
+      << "the highlight under the entry";
+}
+
+// The program's own overlay hot key pressed with Ctrl and Shift let go before O: their releases
+// go to the hot key's grab, never to the menu, which must not take them as held afterwards.
+TEST_F(MenuProgramTest, ModifiersLetGoDuringTheOverlayHotKeyAreNotHeldForTheCapture) {
+  start(R"({"code":"ABC123","binds":{"overlay":"ctrl+shift+KeyO"},"show":true})");
+  wait_for_loop();
+  ASSERT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 5s));
+  xp->fake_key(XK_Control_L, true);
+  xp->fake_key(XK_Shift_L, true);
+  xp->fake_key(XK_o, true);
+  xp->fake_key(XK_Shift_L, false);
+  xp->fake_key(XK_Control_L, false);
+  xp->fake_key(XK_o, false);
+  xp->sync();
+  ASSERT_TRUE(wait_for([&] { return saved()["show"] == Json(false); }, 5s)) << "the hot key acted";
+
+  click(100, 542);  // "Настройки"
+  ASSERT_TRUE(wait_for([&] { return shot().count(500, 345, 80, 20, highlight) > 200; }, 10s))
+      << "the overlay key's caps on the settings page";
+  click(500, 395);  // the menu key's field: "Нет бинда" gives way to the wider "Нажмите клавишу"
+  ASSERT_TRUE(wait_for([&] { return shot("e2e-bind-after-hot-key").count(470, 387, 45, 16, light) > 10; }, 10s))
+      << "capturing";
+  xp->tap_key(XK_a);  // needs a modifier: refused
+  xp->tap_key(XK_F5);
+  EXPECT_TRUE(wait_for([&] { return saved()["binds"].value("menu", Json()) == Json("F5"); }, 5s)) << saved();
+}
+
 TEST_F(MenuProgramTest, EveryPageOpens) {
   const std::string icons = home + "/icons";
   ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons +

@@ -50,6 +50,7 @@ class X11MenuWindow final : public MenuWindow {
   X11Platform& platform_;
   GLFWwindow* window_ = nullptr;
   double wheel_rest_ = 0.0;
+  uint32_t key_modifiers_ = 0;  // hotkey_mod bits held at the last key press
   HotkeyGrabs hotkeys_;
   Tray tray_;
   ClipboardReader clipboard_;
