@@ -51,6 +51,19 @@ class LiveOverlay : public ::testing::Test {
   pid_t pid = -1;
 };
 
+// Processor time of a process so far (user and system, every thread), in clock ticks.
+long process_ticks(pid_t pid) {
+  const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream in(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long user = 0, system = 0;
+  // After the name: state, then ten fields before utime and stime.
+  for (int i = 0; i < 11 && in >> field; ++i) {
+  }
+  in >> user >> system;
+  return user + system;
+}
+
 // Resident memory of a process, in bytes; 0 when it cannot be read.
 size_t resident_bytes(pid_t pid) {
   std::istringstream in(e2e::read_file("/proc/" + std::to_string(pid) + "/status"));
@@ -73,6 +86,7 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
 
   struct Run {
     int presents = 0;
+    double ticks_per_present = 0;  // processor time of the whole process (GL driver included)
     size_t rss = 0;
   };
   // The program against a devserver with these options: its presents in 2 s once the stream
@@ -95,9 +109,21 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
     EXPECT_NE(menu, 0u);
     if (window == 0 || menu == 0) return r;
     probe.send_close(menu);
-    std::this_thread::sleep_for(6s);  // the stream and its first snapshot, the icons
-    // The best of three counts: the software GL shares the machine with whatever else runs.
-    for (int i = 0; i < 3; ++i) r.presents = std::max(r.presents, probe.count_presents(window, 2.0));
+    // Drawing the match once the stream's first snapshot is in: an empty overlay presents only
+    // once a second.
+    bool drawing = false;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (!drawing && std::chrono::steady_clock::now() < deadline) drawing = probe.count_presents(window, 1.0) >= 3;
+    EXPECT_TRUE(drawing) << "the match is drawn";
+    // The best of three counts. A frame's processor time, unlike the presents a second, does not
+    // depend on what else the machine runs.
+    for (int i = 0; i < 3; ++i) {
+      const long before = process_ticks(pid);
+      const int presents = probe.count_presents(window, 2.0);
+      const double cost = presents > 0 ? static_cast<double>(process_ticks(pid) - before) / presents : 0;
+      r.presents = std::max(r.presents, presents);
+      if (cost > 0 && (r.ticks_per_present == 0 || cost < r.ticks_per_present)) r.ticks_per_present = cost;
+    }
     r.rss = resident_bytes(pid);
     EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
     e2e::kill_child(pid);
@@ -106,18 +132,22 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
   };
   const Run demo = run({});
   const Run attacked = run({"--snapshots=" + hostile});
-  std::printf("demo: %d presents in 2 s, %.1f MB resident; hostile snapshot: %d presents, %.1f MB\n", demo.presents,
-              demo.rss / 1e6, attacked.presents, attacked.rss / 1e6);
+  std::printf("demo: %d presents in 2 s, %.2f ticks each, %.1f MB resident; hostile snapshot: %d presents, %.2f ticks "
+              "each, %.1f MB\n",
+              demo.presents, demo.ticks_per_present, demo.rss / 1e6, attacked.presents, attacked.ticks_per_present,
+              attacked.rss / 1e6);
   // An optimised build keeps its rate on a quiet machine (without the caps it presented 8 frames
-  // in these 2 s); the margin is for a machine shared with other work, since the software GL
-  // draws on the processor. The sanitizer build draws several times slower, so there it need
-  // only go on presenting.
+  // in these 2 s): a frame costs at most twice the demo's processor time, whose share of a busy
+  // machine is what the rate follows. The sanitizer build draws several times slower, so there
+  // a frame may cost four times the demo's.
 #if defined(__SANITIZE_ADDRESS__)
   const int share_percent = 25;
 #else
   const int share_percent = 50;
 #endif
-  EXPECT_GE(attacked.presents, demo.presents * share_percent / 100);
+  EXPECT_GT(attacked.presents, 0);
+  EXPECT_GT(demo.ticks_per_present, 0);
+  EXPECT_LE(attacked.ticks_per_present, demo.ticks_per_present * 100 / share_percent);
   EXPECT_GT(attacked.rss, 0u);
   EXPECT_LE(attacked.rss, 2 * demo.rss);
 }
@@ -139,12 +169,12 @@ TEST_F(LiveOverlay, DemoMatchShowsTheMapLayersAndThePanelsInTheirPlaces) {
   const unsigned long menu = probe.find_window("quorbel", 30.0);
   ASSERT_NE(menu, 0u);
   probe.send_close(menu);
-  std::this_thread::sleep_for(3s);  // the stream, the first cards and the icons
 
-  // Cards come and go with the demo's events and slide in when they come: a few shots may be
-  // needed to catch one settled.
+  // The stream, the first cards and the icons take their time; cards come and go with the
+  // demo's events and slide in when they come: shots until one catches them settled.
   std::string why = "no screenshot";
-  for (int attempt = 0; attempt < 20 && !why.empty(); ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int attempt = 0; !why.empty() && std::chrono::steady_clock::now() < deadline; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(500ms);
     e2e::Shot shot = screenshot();
     why = shot.valid() ? e2e::demo_match_missing(shot) : "the screenshot could not be read";

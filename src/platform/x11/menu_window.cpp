@@ -68,6 +68,7 @@ X11MenuWindow::X11MenuWindow(X11Platform& platform, const MonitorRect& rect,
   glfwSetScrollCallback(window_, on_scroll);
   glfwSetWindowFocusCallback(window_, on_focus);
   glfwSetWindowCloseCallback(window_, on_close);
+  glfwSetWindowIconifyCallback(window_, on_iconify);
 
   // Only the overlay waits for the display; the menu's swap returns at once.
   GLFWwindow* previous = glfwGetCurrentContext();
@@ -102,11 +103,15 @@ void X11MenuWindow::hide() {
   XWithdrawWindow(dpy, glfwGetX11Window(window_), DefaultScreen(dpy));
   XFlush(dpy);
   MENU_MOUSE_DOWN.store(false, std::memory_order_relaxed);
+  // Withdrawn is not minimised; the window manager's withdrawn state brings no iconify event.
+  iconic_ = false;
 }
 
 void X11MenuWindow::minimize() { glfwIconifyWindow(window_); }
 
-bool X11MenuWindow::iconic() const { return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0; }
+// Asked every frame: kept from the window manager's WM_STATE changes (GLFW's iconify events)
+// rather than read from the server, which would be a round trip a frame.
+bool X11MenuWindow::iconic() const { return iconic_; }
 
 void X11MenuWindow::bring_to_front() { glfwFocusWindow(window_); }
 
@@ -211,6 +216,8 @@ void X11MenuWindow::on_focus(GLFWwindow*, int focused) {
   // would follow the pointer for good.
   if (!focused) MENU_MOUSE_DOWN.store(false, std::memory_order_relaxed);
 }
+
+void X11MenuWindow::on_iconify(GLFWwindow* window, int iconified) { self_of(window)->iconic_ = iconified != 0; }
 
 void X11MenuWindow::on_close(GLFWwindow* window) {
   // The window stays; the menu decides what closing means.

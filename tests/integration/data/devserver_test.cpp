@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -71,6 +72,28 @@ TEST_F(DevServer, DemoModeStreamsTheDemoMatch) {
   EXPECT_EQ(check_code(dev.primary(), "NOPE00"), std::string(MSG_CODE_NOT_FOUND));
   EXPECT_EQ(dodge(dev.primary(), true), false);
   EXPECT_EQ(report(dev.primary()), std::nullopt);
+}
+
+TEST_F(DevServer, ServesAllTheConnectionsAProgramKeepsOpenAtOnce) {
+  // The program keeps its stream, 16 icon connections and the update checks open together, and
+  // the server gives each open connection a worker of its own (a kept-alive one for seconds, a
+  // stream for good): streams show whether there are workers enough for all of them.
+  DevServerProcess dev({"--code=TEST01", "--interval=1"});
+  // A generation each: a new stream retires the one before it in its own generation.
+  struct Held {
+    std::shared_ptr<StreamState> state = std::make_shared<StreamState>();
+    std::shared_ptr<StreamGeneration> generation = std::make_shared<StreamGeneration>(0);
+  };
+  std::vector<Held> streams(24);
+  for (Held& h : streams) spawn_watch_stream(dev.primary(), "TEST01", h.state, h.generation, dev.second());
+  auto all_connected = [&] {
+    return std::all_of(streams.begin(), streams.end(), [](const Held& h) {
+      return with_state(*h.state, [](StreamState& s) { return s.connected; });
+    });
+  };
+  EXPECT_TRUE(wait_for(all_connected, 30s)) << "every stream is answered while the others are held";
+  EXPECT_EQ(check_code(dev.primary(), "TEST01"), std::nullopt) << "and a request beside them";
+  for (Held& h : streams) h.generation->fetch_add(1);
 }
 
 TEST_F(DevServer, UnknownCodeIsNeverConnected) {
