@@ -65,9 +65,7 @@ class CalibrationScreen : public ::testing::Test {
   // The screen as 8-bit RGB, also kept under this name in the build folder to look at.
   std::string screen(const std::string& name) {
     const std::string png = std::string(PLINQ_SHOT_DIR) + "/" + name + ".png", raw = home + "/shot.rgb";
-    if (e2e::run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") != 0)
-      return {};
-    return e2e::read_file(raw);
+    return e2e::screenshot_rgb(png, raw);
   }
 
   std::string home;

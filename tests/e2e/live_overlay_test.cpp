@@ -1,8 +1,9 @@
 // The whole overlay under Xvfb: the real program watching the devserver's demo match, with
 // placeholder icons and a settings folder of its own. Screenshots of the root window must show
 // the map layers in the default minimap frame, the three panels where they belong beside it, and
-// nothing anywhere else. Against a hostile snapshot (every list far past its cap) it must keep
-// its frame rate and its memory.
+// nothing anywhere else. Against a hostile snapshot (every list far past its cap) it must go on
+// drawing within the memory of the demo; what such a frame costs is bench/program_cost.py's
+// figure (its marksN phases), not a test's.
 // With no compositor the overlay's transparent parts show black and the rest its premultiplied
 // colours.
 #include <gtest/gtest.h>
@@ -51,19 +52,6 @@ class LiveOverlay : public ::testing::Test {
   pid_t pid = -1;
 };
 
-// Processor time of a process so far (user and system, every thread), in clock ticks.
-long process_ticks(pid_t pid) {
-  const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
-  std::istringstream in(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long user = 0, system = 0;
-  // After the name: state, then ten fields before utime and stime.
-  for (int i = 0; i < 11 && in >> field; ++i) {
-  }
-  in >> user >> system;
-  return user + system;
-}
-
 // Resident memory of a process, in bytes; 0 when it cannot be read.
 size_t resident_bytes(pid_t pid) {
   std::istringstream in(e2e::read_file("/proc/" + std::to_string(pid) + "/status"));
@@ -72,7 +60,7 @@ size_t resident_bytes(pid_t pid) {
   return 0;
 }
 
-TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
+TEST_F(LiveOverlay, AHostileSnapshotIsDrawnWithinTheMemoryOfTheDemo) {
   const std::string icons = home + "/icons";
   ASSERT_EQ(e2e::run_command("python3 '" PLINQ_SOURCE_DIR "/tools/icons/make_icons.py' --out '" + icons +
                              "' >/dev/null"),
@@ -86,7 +74,6 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
 
   struct Run {
     int presents = 0;
-    double ticks_per_present = 0;  // processor time of the whole process (GL driver included)
     size_t rss = 0;
   };
   // The program against a devserver with these options: its presents in 2 s once the stream
@@ -115,15 +102,7 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     while (!drawing && std::chrono::steady_clock::now() < deadline) drawing = probe.count_presents(window, 1.0) >= 3;
     EXPECT_TRUE(drawing) << "the match is drawn";
-    // The best of three counts. A frame's processor time, unlike the presents a second, does not
-    // depend on what else the machine runs.
-    for (int i = 0; i < 3; ++i) {
-      const long before = process_ticks(pid);
-      const int presents = probe.count_presents(window, 2.0);
-      const double cost = presents > 0 ? static_cast<double>(process_ticks(pid) - before) / presents : 0;
-      r.presents = std::max(r.presents, presents);
-      if (cost > 0 && (r.ticks_per_present == 0 || cost < r.ticks_per_present)) r.ticks_per_present = cost;
-    }
+    r.presents = probe.count_presents(window, 2.0);
     r.rss = resident_bytes(pid);
     EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
     e2e::kill_child(pid);
@@ -132,22 +111,9 @@ TEST_F(LiveOverlay, AHostileSnapshotKeepsTheFrameRateAndTheMemoryOfTheDemo) {
   };
   const Run demo = run({});
   const Run attacked = run({"--snapshots=" + hostile});
-  std::printf("demo: %d presents in 2 s, %.2f ticks each, %.1f MB resident; hostile snapshot: %d presents, %.2f ticks "
-              "each, %.1f MB\n",
-              demo.presents, demo.ticks_per_present, demo.rss / 1e6, attacked.presents, attacked.ticks_per_present,
-              attacked.rss / 1e6);
-  // An optimised build keeps its rate on a quiet machine (without the caps it presented 8 frames
-  // in these 2 s): a frame costs at most twice the demo's processor time, whose share of a busy
-  // machine is what the rate follows. The sanitizer build draws several times slower, so there
-  // a frame may cost four times the demo's.
-#if defined(__SANITIZE_ADDRESS__)
-  const int share_percent = 25;
-#else
-  const int share_percent = 50;
-#endif
-  EXPECT_GT(attacked.presents, 0);
-  EXPECT_GT(demo.ticks_per_present, 0);
-  EXPECT_LE(attacked.ticks_per_present, demo.ticks_per_present * 100 / share_percent);
+  std::printf("demo: %d presents in 2 s, %.1f MB resident; hostile snapshot: %d presents, %.1f MB\n", demo.presents,
+              demo.rss / 1e6, attacked.presents, attacked.rss / 1e6);
+  EXPECT_GT(attacked.presents, 0) << "the hostile match is drawn";
   EXPECT_GT(attacked.rss, 0u);
   EXPECT_LE(attacked.rss, 2 * demo.rss);
 }

@@ -109,10 +109,8 @@ class MenuProgramTest : public ::testing::Test {
       s.top = g[1];
     }
     const std::string png = std::string(PLINQ_SHOT_DIR) + "/" + name + ".png", raw = home + "/shot.rgb";
-    if (e2e::run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") == 0) {
-      std::string bytes = e2e::read_file(raw);
-      s.rgb.assign(bytes.begin(), bytes.end());
-    }
+    const std::string bytes = e2e::screenshot_rgb(png, raw);
+    s.rgb.assign(bytes.begin(), bytes.end());
     if (s.rgb.size() != static_cast<size_t>(W) * H * 3) ADD_FAILURE() << "no screenshot";
     return s;
   }

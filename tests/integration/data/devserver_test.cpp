@@ -26,7 +26,7 @@ class DevServer : public ::testing::Test {
  protected:
   void TearDown() override {
     counter->fetch_add(1);
-    EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }, 5s));
+    EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }));
   }
   void watch(const DevServerProcess& dev, const std::string& code) {
     spawn_watch_stream(dev.primary(), code, state, counter, dev.second());
@@ -126,7 +126,7 @@ TEST_F(DevServer, FailingService) {
   HttpRequest r{.method = "POST", .url = dev.primary_host() + "/devserver/switch?fail=0"};
   ASSERT_TRUE(client.fetch(r).ok());
   EXPECT_EQ(check_code(dev.primary(), "TEST01"), std::nullopt);
-  EXPECT_TRUE(wait_for([&] { return snapshot() != nullptr; }, 5s));
+  EXPECT_TRUE(wait_for([&] { return snapshot() != nullptr; }));
 }
 
 TEST_F(DevServer, WrongAnswersAreNotTakenForRightOnes) {
@@ -152,7 +152,7 @@ TEST_F(DevServer, CutLineEndsTheReply) {
   DevServerProcess dev({"--code=TEST01", "--cut", "--interval=0.05"});
   watch(dev, "TEST01");
   ASSERT_TRUE(wait_for([&] { return snapshot() != nullptr; }));
-  EXPECT_TRUE(wait_for([&] { return !connected() && snapshot() == nullptr; }, 2s));
+  EXPECT_TRUE(wait_for([&] { return !connected() && snapshot() == nullptr; }));
 }
 
 TEST_F(DevServer, ScriptFolderPlaysInNameOrder) {
