@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "data/snapshot.h"
+#include "scene/recent_ids.h"
 
 namespace plinq {
 
@@ -338,7 +339,7 @@ struct Scene {
   TextMap<double> countdown_shown;
   TextMap<ImVec2> fog_positions;
   TextMap<Notification> notifications;
-  TextSet seen_events;
+  RecentIds seen_events;
   TextMap<SlideTween> row_tweens;
   DrawnPanels drawn_panels;
   // Where a snapshot drawn without its owner's record is read (kept for its room), and the

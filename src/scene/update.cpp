@@ -45,7 +45,7 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   }
 
   // Adds the id to seen_events; false when it was there already.
-  auto once = [this](const std::string& id) { return seen_events.insert(id).second; };
+  auto once = [this](std::string_view id) { return seen_events.insert(id); };
 
   // 1. Enemy team.
   const int64_t team = enemy_team(snap);
