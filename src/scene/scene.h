@@ -549,8 +549,8 @@ float panel_corner_radius(const SceneSettings& cfg, float unit);
 
 // ---- names and notifications
 
-// Names from a snapshot become texts only cut to this many characters, so no title or panel
-// grows without bound.
+// Names from a snapshot become texts only cut to this many characters, so no title, card, card
+// id or icon name grows without bound.
 inline constexpr size_t SNAPSHOT_NAME_MAX_CHARS = 64;
 // The first SNAPSHOT_NAME_MAX_CHARS characters (UTF-8 sequences) of name.
 std::string_view limit_snapshot_name(std::string_view name);
