@@ -275,7 +275,7 @@ TEST(SceneUpdate, SeenEventIdsAreThoseOfTheRecentPast) {
   const size_t heap_before = plinq::testing::heap_bytes_in_use();
   while (ids < 1000000) step(1000);
   const size_t heap_after = plinq::testing::heap_bytes_in_use();
-  std::printf("%zu new ids: heap %+.1f MB\n", ids,
+  std::printf("%llu new ids: heap %+.1f MB\n", static_cast<unsigned long long>(ids),
               (static_cast<double>(heap_after) - static_cast<double>(heap_before)) / 1e6);
   EXPECT_LT(heap_after, heap_before + (2u << 20));
 }
