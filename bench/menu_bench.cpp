@@ -16,7 +16,7 @@
 #include "bench_frame.h"
 #include "config/settings.h"
 #include "data/samples.h"
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 #include "menu/menu.h"
 #include "platform/null_platform.h"
 
