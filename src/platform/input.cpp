@@ -21,7 +21,10 @@ ButtonPresses MENU_MOUSE_PRESSES;
 
 void menu_left_button(bool down) {
   MENU_MOUSE_DOWN.store(down, std::memory_order_relaxed);
-  if (down) MENU_MOUSE_PRESSES.pressed();
+  if (down)
+    MENU_MOUSE_PRESSES.pressed();
+  else
+    MENU_MOUSE_PRESSES.released();
 }
 
 bool ButtonPresses::frame_state(bool was_down, bool held) {
@@ -30,9 +33,15 @@ bool ButtonPresses::frame_state(bool was_down, bool held) {
     return false;
   }
   const uint32_t n = count_.load(std::memory_order_relaxed);
+  const bool went_up = releases_.exchange(0, std::memory_order_relaxed) != 0;
   if (n == 0) return held;
-  // A press counted while the last frame saw the button down: it went up in between.
-  if (was_down) return false;
+  if (was_down) {
+    // A press counted while the last frame saw the button down: it went up in between, unless no
+    // release came, when the last frame's poll saw this press before its event arrived.
+    if (went_up) return false;
+    count_.store(n - 1, std::memory_order_relaxed);
+    return held;
+  }
   // One press for this frame; of a burst at most one more waits, so clicks never play back late.
   count_.store(n > 1 ? 1 : 0, std::memory_order_relaxed);
   release_owed_ = !held;
@@ -41,6 +50,7 @@ bool ButtonPresses::frame_state(bool was_down, bool held) {
 
 void ButtonPresses::clear() {
   count_.store(0, std::memory_order_relaxed);
+  releases_.store(0, std::memory_order_relaxed);
   release_owed_ = false;
 }
 

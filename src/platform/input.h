@@ -26,11 +26,13 @@ class InputQueue {
 // hands them to frames one at a time, so that no press is lost between two frames: a press and
 // its release that both arrive before a frame (a quick click, a touchpad's tap) are down in that
 // frame and up in the next, and a release and a new press while a frame saw the button held are
-// up in one frame and down in the next.
+// up in one frame and down in the next. The held state may be polled from the system, which runs
+// ahead of the window's events: a press a frame already saw held is not a second one.
 class ButtonPresses {
  public:
-  // Window procedure: the button went down.
+  // Window procedure: the button went down, or up.
   void pressed() { count_.fetch_add(1, std::memory_order_relaxed); }
+  void released() { releases_.fetch_add(1, std::memory_order_relaxed); }
   // Frame: the button's state for this frame, from the state the previous frame saw and the
   // button held now as the window reports it.
   bool frame_state(bool was_down, bool held);
@@ -39,6 +41,7 @@ class ButtonPresses {
 
  private:
   std::atomic<uint32_t> count_{0};
+  std::atomic<uint32_t> releases_{0};  // since the last frame
   bool release_owed_ = false;  // frame side only
 };
 

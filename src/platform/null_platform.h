@@ -30,7 +30,10 @@ class NullOverlayWindow final : public OverlayWindow {
   // procedure counts it.
   void left_button(bool down) {
     pointer_state.left_down = down;
-    if (down) OVERLAY_MOUSE_PRESSES.pressed();
+    if (down)
+      OVERLAY_MOUSE_PRESSES.pressed();
+    else
+      OVERLAY_MOUSE_PRESSES.released();
   }
 
   size_t current_calls = 0;

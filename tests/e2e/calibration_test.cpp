@@ -51,7 +51,7 @@ class CalibrationScreen : public ::testing::Test {
   // The settings once Done has stored them; none when that does not happen within 10 s.
   std::optional<Json> saved_when_done() {
     std::optional<Json> settings;
-    if (!wait_for([&] { return (settings = saved()) && settings->contains("calDone"); }, 10s)) return std::nullopt;
+    if (!wait_for([&] { return (settings = saved()) && settings->contains("calDone"); }, 30s)) return std::nullopt;
     return settings;
   }
   // The program on a settings file with an empty layout, its calibration open at start-up.
@@ -65,9 +65,7 @@ class CalibrationScreen : public ::testing::Test {
   // The screen as 8-bit RGB, also kept under this name in the build folder to look at.
   std::string screen(const std::string& name) {
     const std::string png = std::string(PLINQ_SHOT_DIR) + "/" + name + ".png", raw = home + "/shot.rgb";
-    if (e2e::run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") != 0)
-      return {};
-    return e2e::read_file(raw);
+    return e2e::screenshot_rgb(png, raw);
   }
 
   std::string home;
@@ -97,8 +95,12 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   e2e::XProbe probe;
   const unsigned long window = probe.find_window("plinq native", 30.0);
   ASSERT_NE(window, 0u) << e2e::read_file(home + "/output.txt");
-  ASSERT_TRUE(wait_for([&] { return !probe.input_region(window).empty(); }, 10s)) << "the overlay takes the mouse";
-  std::this_thread::sleep_for(1s);  // faded in
+  ASSERT_TRUE(wait_for([&] { return !probe.input_region(window).empty(); }, 30s)) << "the overlay takes the mouse";
+  // Faded in: its fade counts at most a tenth of a second a frame, so it takes both time and
+  // frames.
+  ASSERT_TRUE(probe.wait_presents(window, 2, 30.0)) << "the calibration is drawn";
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(probe.wait_presents(window, 4, 30.0));
 
   // The open screen: the frame with its dots in the bottom-left corner, the card beside it.
   const std::string png = std::string(PLINQ_SHOT_DIR) + "/e2e-calibration.png";
@@ -108,18 +110,21 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   EXPECT_GT(lit_pixels(rgb, 363, 850, 340, 214), 20000) << "the side card, see " << png;
   EXPECT_EQ(lit_pixels(rgb, 800, 100, 1000, 500), 0) << "nothing far from the frame, see " << png;
 
-  // Drag the frame from its middle 200 pixels right and 200 up, as a mouse would.
+  // Drag the frame from its middle 200 pixels right and 200 up, as a mouse would. The screen
+  // reads the pointer and its button once a frame: each step waits until frames have seen it.
+  auto seen = [&] { EXPECT_TRUE(probe.wait_presents(window, 2, 30.0)) << "the calibration stopped drawing"; };
   probe.warp_pointer(136, 944);
-  std::this_thread::sleep_for(150ms);
+  seen();
   probe.fake_button(1, true);
-  std::this_thread::sleep_for(150ms);
+  probe.sync();
+  seen();
   for (int i = 1; i <= 10; ++i) {
     probe.warp_pointer(136 + 20 * i, 944 - 20 * i);
-    std::this_thread::sleep_for(50ms);
+    seen();
   }
-  std::this_thread::sleep_for(150ms);
   probe.fake_button(1, false);
-  std::this_thread::sleep_for(150ms);
+  probe.sync();
+  seen();
   probe.send_key(window, XK_Return);
 
   const std::optional<Json> settings = saved_when_done();
@@ -127,7 +132,7 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   EXPECT_EQ(dump_json((*settings)["rect"]), R"({"h":262.0,"w":262.0,"x":205.0,"y":613.0})");
   EXPECT_EQ(dump_json((*settings)["lay"]), "{}");
   EXPECT_EQ((*settings)["calDone"], Json(true));
-  EXPECT_TRUE(wait_for([&] { return probe.input_region(window).empty(); }, 5s)) << "click-through again";
+  EXPECT_TRUE(wait_for([&] { return probe.input_region(window).empty(); }, 30s)) << "click-through again";
   EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
 }
 
@@ -147,7 +152,7 @@ TEST_F(CalibrationScreen, AClickWithNoDelayOnDoneEndsIt) {
   probe.fake_button(1, false);
   probe.sync();
   EXPECT_TRUE(saved_when_done()) << e2e::read_file(home + "/quorbel plinq/settings.json");
-  EXPECT_TRUE(wait_for([&] { return probe.input_region(window).empty(); }, 5s)) << "click-through again";
+  EXPECT_TRUE(wait_for([&] { return probe.input_region(window).empty(); }, 30s)) << "click-through again";
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ class XProbe {
   void set_xft_dpi(int dpi);
   // How many times the window's contents were replaced within `seconds` (one per present).
   int count_presents(unsigned long window, double seconds);
+  // Waits until the window has presented `n` times from now; false when `seconds` pass first or
+  // the window goes away or off the screen. A program that reads its input once a frame has seen what came before
+  // the call once two frames are presented.
+  bool wait_presents(unsigned long window, int n, double seconds);
   void warp_pointer(int x, int y);
   unsigned long focused_window();
   void sync();
@@ -56,6 +60,9 @@ class XProbe {
   void ungrab_key(unsigned long keysym, unsigned int modifiers);
 
  private:
+  // Presents until `seconds` pass, `enough` of them came (0: no limit) or the window is gone or
+  // unmapped.
+  int watch_presents(unsigned long window, double seconds, int enough);
   void* display_;
 };
 

@@ -179,7 +179,11 @@ void X11OverlayWindow::on_key(GLFWwindow*, int, int scancode, int action, int mo
 void X11OverlayWindow::on_button(GLFWwindow*, int button, int action, int) {
   // Counted, so that a click shorter than a frame still reaches the calibration; whether the
   // button is held is read from the server each frame.
-  if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS) OVERLAY_MOUSE_PRESSES.pressed();
+  if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+  if (action == GLFW_PRESS)
+    OVERLAY_MOUSE_PRESSES.pressed();
+  else
+    OVERLAY_MOUSE_PRESSES.released();
 }
 
 void X11OverlayWindow::on_scroll(GLFWwindow* window, double, double dy) {
