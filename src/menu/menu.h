@@ -28,6 +28,7 @@
 #include "data/stream_state.h"
 #include "gfx/icon_worker.h"
 #include "gfx/renderer.h"
+#include "menu/widgets/widgets.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "update/update.h"
@@ -64,12 +65,6 @@ struct HotkeyBinding {
 std::optional<HotkeyBinding> parse_binding(std::string_view text);
 // Drops what `id` held, then registers the binding: true when it is empty or registered.
 bool register_hotkey(platform::MenuWindow& window, int32_t id, std::string_view text);
-
-// A size in physical pixels: rounded half away from zero, saturating (NaN and negatives give 0).
-inline uint32_t whole_pixels(float v) { return saturate<uint32_t>(round_half_away(v)); }
-
-// 0xBBGGRR with an alpha byte, packed for the draw list.
-constexpr ImU32 rgba(uint32_t rgb, uint8_t a) { return (rgb & 0xFFFFFFu) | (static_cast<ImU32>(a) << IM_COL32_A_SHIFT); }
 
 // ---- small window functions
 
@@ -216,19 +211,6 @@ std::vector<ChoiceOption> monitor_choices(std::span<const platform::MonitorRect>
 
 // ---- records
 
-// Keyed animation values ("hover:{}", "btn:{}", ...): made on first use, never removed.
-class AnimMap {
- public:
-  // The value under `id`, made with `initial` when it is new.
-  float& at(std::string_view id, float initial);
-  // The value under `id`, or none.
-  const float* find(std::string_view id) const;
-  size_t size() const { return values_.size(); }
-
- private:
-  TextMap<float> values_;
-};
-
 // What one frame's walk of animate_preview carries.
 struct PreviewEaseContext {
   AnimMap& anims;  // one fade per switch, under "pv:" and its dotted path
@@ -249,18 +231,6 @@ void animate_preview(Json& current, const Json& target, std::string_view path, P
 // frame changed anything: once it did not, further frames toward the same settings change
 // nothing either.
 bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt, bool* changed = nullptr);
-
-// A layer that fades in or out at a fixed rate and is drawn eased (1 - (1 - v)^3).
-struct FadeRecord {
-  float value = 0;
-  float duration = 0.16f;
-  bool opening = true;
-
-  void advance(float dt);
-  float eased() const;
-  // Closing and fully faded out: the layer goes away.
-  bool gone() const { return !opening && value <= 0; }
-};
 
 // The dialog that asks what closing the window does.
 struct CloseDialog {
@@ -325,11 +295,6 @@ class UpdaterPort final : public UpdatePort {
  private:
   Updater updater_;
 };
-
-// Seconds from one instant to a later one; 0 when the clock went back.
-inline float seconds_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return to <= from ? 0.0f : std::chrono::duration<float>(to - from).count();
-}
 
 // What Menu::create needs of the program around it.
 struct MenuSystem {
