@@ -18,6 +18,7 @@
 #include "data/samples.h"
 #include "gfx/overlay_imgui.h"
 #include "menu/menu.h"
+#include "menu/preview/preview.h"
 #include "platform/null_platform.h"
 
 using namespace plinq;
