@@ -101,11 +101,6 @@ struct SettingRow {
   std::optional<float> missing_number;
   std::string missing_choice;
 };
-SettingRow toggle_row(std::string label, std::string key, std::string hint = {});
-SettingRow choice_row(std::string label, std::string key, std::vector<ChoiceOption> options);
-SettingRow slider_row(float min, float max, std::string label, std::string key, std::string hint = {});
-SettingRow color_row(std::string label, std::string key);
-SettingRow action_row(std::string label, std::string button, std::string hint = {});
 
 struct SettingsPage {
   std::vector<SettingRow> group1_rows;
@@ -122,7 +117,6 @@ struct SettingsPage {
 // The fourteen pages in navigation order: the eight map pages, the four screen pages, the dodge
 // page and the settings page. The navigation, the page body and the previews all read it.
 std::vector<SettingsPage> settings_pages();
-inline constexpr std::string_view PAGE_DODGE = "dodge", PAGE_SET = "set", PAGE_LOOK = "look";
 
 // ---- popups
 

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "menu/menu.h"
+#include "menu/pages/pages.h"
 #include "text/text.h"
 #include "update/version.h"
 
