@@ -131,16 +131,6 @@ struct ColorPicker {
   PickerDrag drag = PickerDrag::None;
 };
 
-inline constexpr std::array<std::string_view, 6> PICKER_PALETTE = {"#ff6369", "#ffb224", "#52a9ff",
-                                                                   "#3dd68c", "#b4a6ff", "#ff9ad5"};
-struct Hsv {
-  float hue = 0, sat = 0, val = 0;
-};
-// A packed 0xAABBGGRR colour as hue, saturation and value in 0..1.
-Hsv hsv_from_rgb(uint32_t packed);
-// "#rrggbb" in lower case.
-std::string rgb_from_hsv(float hue, float sat, float val);
-
 // One option per monitor in the platform's order: value "0", "1", ..., label "W×H".
 std::vector<ChoiceOption> monitor_choices(std::span<const platform::MonitorRect> rects);
 
@@ -286,7 +276,7 @@ class Menu {
   // empty.
   void switch_preview_scenes();
 
-  // ---- popups (layers.cpp)
+  // ---- popups (layers.cpp, popup/)
 
   // Makes `popup` the open one; an open one starts closing. The opening click is used up.
   void push_popup(Popup popup);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "menu/pages/pages.h"
+#include "menu/popup/popup.h"
 #include "text/text.h"
 #include "unit/menu/pages/page_driver.h"
 
