@@ -131,9 +131,6 @@ struct ColorPicker {
   PickerDrag drag = PickerDrag::None;
 };
 
-// One option per monitor in the platform's order: value "0", "1", ..., label "W×H".
-std::vector<ChoiceOption> monitor_choices(std::span<const platform::MonitorRect> rects);
-
 // ---- records
 
 // The dialog that asks what closing the window does.
@@ -170,9 +167,6 @@ struct CodeDialog {
   // starts closing: nothing under the cover shows.
   bool covers() const;
 };
-// Exactly six characters, each 0-9 or A-Z: a code worth asking the service about.
-bool is_watch_code(std::string_view text);
-
 // A tooltip asked for this frame, or the one on screen. Kept as a flag beside the text so its
 // buffer is reused from frame to frame.
 struct TooltipAt {
