@@ -5,6 +5,10 @@
 // list: the widgets are immediate-mode operations on the record, fed by the pointer state the
 // frame stores before anything is drawn.
 //
+// Declared here: the record, the records it holds, the hot keys and what main calls. What each
+// folder defines besides the record's own calls is declared in that folder's header (widgets/,
+// pages/, popup/, preview/, settings/, dodge/), so a change there rebuilds only its users.
+//
 // Interface thread only.
 #include <imgui.h>
 
