@@ -123,7 +123,7 @@ void Menu::finish_fade_out() {
     quit_request = true;
 }
 
-std::vector<platform::MonitorRect> collect_monitor(platform::Platform& platform) { return platform.monitors(); }
+const std::vector<platform::MonitorRect>& collect_monitor(platform::Platform& platform) { return platform.monitors(); }
 
 size_t encode_utf8(uint32_t cp, char* out) {
   if (cp < 0x80) {

@@ -78,7 +78,7 @@ size_t encode_utf8(uint32_t code_point, char* out);
 // The first 64 UTF-16 units up to the first NUL, an unpaired surrogate as U+FFFD, as UTF-8.
 std::string utf8_from_clipboard_units(std::u16string_view units);
 // Every monitor's whole rectangle (not the work area), as the platform lists them.
-std::vector<platform::MonitorRect> collect_monitor(platform::Platform& platform);
+const std::vector<platform::MonitorRect>& collect_monitor(platform::Platform& platform);
 
 // ---- the page table
 
@@ -408,6 +408,9 @@ class Menu {
   std::vector<SettingsPage> pages = settings_pages();
   size_t page = 0;       // index into pages; 0 is "fog"
   size_t prev_page = 0;  // the page shown before the last switch
+  // The settings page's monitor choices, made again only when the monitors change.
+  std::vector<platform::MonitorRect> monitor_rects;
+  std::vector<ChoiceOption> monitor_options;
   std::optional<CodeDialog> code_dialog;
   std::optional<std::pair<std::string, std::string>> slider_edit;   // key and typed text
   std::optional<std::pair<std::string, std::string>> bind_capture;  // bind id and its message

@@ -123,7 +123,7 @@ class NullPlatform final : public Platform {
   std::unique_ptr<OverlayWindow> create_overlay_window(const MonitorRect& rect) override;
   std::unique_ptr<MenuWindow> create_menu_window(const MonitorRect& rect,
                                                  const std::string& title) override;
-  std::vector<MonitorRect> monitors() override { return monitor_list; }
+  const std::vector<MonitorRect>& monitors() override { return monitor_list; }
   MonitorRect primary_monitor() override;
   float ui_scale() override { return scale; }
   bool drain_messages() override;

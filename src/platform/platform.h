@@ -141,8 +141,10 @@ class Platform {
   virtual std::unique_ptr<MenuWindow> create_menu_window(const MonitorRect& rect,
                                                          const std::string& title) = 0;
 
-  // Every monitor in the system's order; the primary one comes first.
-  virtual std::vector<MonitorRect> monitors() = 0;
+  // Every monitor in the system's order; the primary one comes first. The list is the
+  // platform's own, refilled by the next call (so a caller that asks every frame allocates
+  // nothing).
+  virtual const std::vector<MonitorRect>& monitors() = 0;
   virtual MonitorRect primary_monitor() = 0;
   // The primary monitor's horizontal pixels per inch / 96.
   virtual float ui_scale() = 0;

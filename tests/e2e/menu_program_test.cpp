@@ -224,6 +224,26 @@ TEST_F(MenuProgramTest, AClickWithNoDelayOnAPageRowSwitchesThePage) {
       << "the highlight under the entry";
 }
 
+// Pixels of the close button's hover light left of its glyph, at any stage of its fade: lighter
+// than the window's background (#131417), darker than the glyph.
+int close_button_lit(const MenuShot& s) {
+  return s.count(926, 12, 5, 12, [](const uint8_t* p) { return p[0] > 0x14 && p[0] < 0x40; });
+}
+
+TEST_F(MenuProgramTest, AButtonLitUnderThePointerGoesDarkOnceThePointerLeavesTheWindow) {
+  start(R"({"code":"ABC123"})");
+  wait_for_loop();
+  point(928, 18);
+  EXPECT_TRUE(wait_for([&] { return close_button_lit(shot("e2e-hovered")) > 40; }, 10s)) << "lit under the pointer";
+  // Just past the window's right edge, level with the button: the window hears of the pointer
+  // no more, and nothing of it may stay hovered.
+  const std::vector<int> g = xp->geometry(menu);
+  ASSERT_EQ(g.size(), 4u);
+  xp->warp_pointer(g[0] + g[2] + 2, g[1] + 18);
+  xp->sync();
+  EXPECT_TRUE(wait_for([&] { return close_button_lit(shot("e2e-left")) == 0; }, 10s)) << "faded out once it left";
+}
+
 // The program's own overlay hot key pressed with Ctrl and Shift let go before O: their releases
 // go to the hot key's grab, never to the menu, which must not take them as held afterwards.
 TEST_F(MenuProgramTest, ModifiersLetGoDuringTheOverlayHotKeyAreNotHeldForTheCapture) {

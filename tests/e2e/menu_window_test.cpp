@@ -153,10 +153,37 @@ TEST_F(MenuWindowTest, MovesResizesAndStaysOnTopWhenPinned) {
   EXPECT_TRUE(drain_until([] { return !has(probe->wm_states(id), "_NET_WM_STATE_ABOVE"); }));
 }
 
+// The client position comes with the window's own pointer events, so it is there after a drain.
 TEST_F(MenuWindowTest, CursorIsReadOnTheDesktopAndInClientPixels) {
   probe->warp_pointer(223, 95);
   EXPECT_EQ(menu->cursor_on_desktop(), (platform::PixelPoint{223, 95}));
-  EXPECT_EQ(menu->cursor_in_client(), (platform::PixelPoint{123, 15}));
+  EXPECT_TRUE(drain_until([] { return menu->cursor_in_client() == platform::PixelPoint{123, 15}; }))
+      << menu->cursor_in_client().x << "," << menu->cursor_in_client().y;
+}
+
+// A pointer that left the window hovers nothing there, however close to the edge it went; with
+// the button held it is still followed outside (a slider dragged past the window's edge).
+TEST_F(MenuWindowTest, APointerThatLeftIsOutsideUnlessTheButtonIsHeld) {
+  auto outside_window = [] {
+    const platform::PixelPoint c = menu->cursor_in_client();
+    return c.x < 0 || c.y < 0 || c.x >= START.width() || c.y >= START.height();
+  };
+  probe->warp_pointer(300, 200);
+  ASSERT_TRUE(drain_until([] { return menu->cursor_in_client() == platform::PixelPoint{200, 120}; }));
+  probe->warp_pointer(95, 200);  // just past the left edge, where nothing reports the pointer
+  EXPECT_TRUE(drain_until(outside_window));
+  drain();
+  EXPECT_TRUE(outside_window());
+
+  probe->warp_pointer(300, 200);
+  ASSERT_TRUE(drain_until([] { return menu->cursor_in_client() == platform::PixelPoint{200, 120}; }));
+  probe->fake_button(1, true);
+  ASSERT_TRUE(drain_until([] { return MENU_MOUSE_DOWN.load(); }));
+  probe->warp_pointer(60, 420);
+  EXPECT_TRUE(drain_until([] { return menu->cursor_in_client() == platform::PixelPoint{-40, 340}; }))
+      << menu->cursor_in_client().x << "," << menu->cursor_in_client().y;
+  probe->fake_button(1, false);
+  EXPECT_TRUE(drain_until(outside_window)) << "let go outside: nothing follows it any more";
 }
 
 TEST_F(MenuWindowTest, KeysArriveAsVirtualKeyCodesAndTypedCharacters) {

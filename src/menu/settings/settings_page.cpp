@@ -1,6 +1,6 @@
 // The settings page, laid out by hand in two columns: the connection and the overlay, then the
-// global hot keys and the menu window. It keeps no state: every frame it reads the settings and
-// the monitors again.
+// global hot keys and the menu window. It keeps no state but its monitor choices: every frame it
+// reads the settings and the monitors again.
 #include <cmath>
 
 #include "config/settings.h"
@@ -68,16 +68,22 @@ void Menu::settings_page(SettingsStore& settings, float Y, float dt) {
   label(FONT_TEXT, "Сменить код", 13, 0xEDEAE9, 1, 506, Y1 + 60);
   separator(LEFT, LEFT_END, Y1 + 79);
   if (clicked && change_hovered) open_code_dialog(*this, settings);
-  value_row("Версия " + std::string(APP_VERSION), "Последняя", Y1 + 80, true);
+  // Made once: longer than a string holds in place, it would allocate every frame.
+  static const std::string VERSION_LABEL = "Версия " + std::string(APP_VERSION);
+  value_row(VERSION_LABEL, "Последняя", Y1 + 80, true);
 
   label(FONT_TEXT, "Оверлей", 12, 0x9B928E, 0, RIGHT, Y + 27);
   setting_row(rows.show, settings, RIGHT, Y1, RIGHT_W, false, dt);
   label(FONT_TEXT, "Монитор", 13, 0xEDEAE9, 0, RIGHT, Y1 + 60);
-  const std::vector<platform::MonitorRect> monitors = collect_monitor(*platform);
-  const std::vector<ChoiceOption> options = monitor_choices(monitors);
+  const std::vector<platform::MonitorRect>& monitors = collect_monitor(*platform);
+  if (monitors != monitor_rects) {
+    monitor_rects = monitors;
+    monitor_options = monitor_choices(monitors);
+  }
+  const std::vector<ChoiceOption>& options = monitor_options;
   size_t index = saturate<size_t>(std::trunc(settings.get_number("monitor", 0)));
   if (index >= options.size()) index = 0;
-  const std::string shown = options.empty() ? std::string() : options[index].label;
+  const std::string_view shown = options.empty() ? std::string_view() : options[index].label;
   choice_control("monitor", shown, 14, options, true, 792, Y1 + 45, 148, dt);
   separator(RIGHT, RIGHT_END, Y1 + 79);
   setting_row(rows.placement, settings, RIGHT, Y1 + 80, RIGHT_W, false, dt);

@@ -91,10 +91,10 @@ void Win32Platform::overlay_destroyed(Win32OverlayWindow* window) {
   if (overlay_ == window) overlay_ = nullptr;
 }
 
-std::vector<MonitorRect> Win32Platform::monitors() {
-  std::vector<MonitorRect> list;
-  EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&list));
-  return list;
+const std::vector<MonitorRect>& Win32Platform::monitors() {
+  monitors_.clear();
+  EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&monitors_));
+  return monitors_;
 }
 
 MonitorRect Win32Platform::primary_monitor() {

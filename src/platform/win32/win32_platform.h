@@ -47,7 +47,7 @@ class Win32Platform final : public Platform {
   std::unique_ptr<MenuWindow> create_menu_window(const MonitorRect& rect,
                                                  const std::string& title) override;
   // In the system's enumeration order; a monitor whose information cannot be read is left out.
-  std::vector<MonitorRect> monitors() override;
+  const std::vector<MonitorRect>& monitors() override;
   // The primary screen's size at the desktop's origin.
   MonitorRect primary_monitor() override;
   float ui_scale() override;
@@ -59,6 +59,7 @@ class Win32Platform final : public Platform {
 
  private:
   Win32OverlayWindow* overlay_ = nullptr;
+  std::vector<MonitorRect> monitors_;  // as the last monitors() read them
   bool quit_ = false;
   FramePacer pacer_;
 };

@@ -18,6 +18,8 @@ namespace plinq::platform::x11 {
 namespace {
 
 constexpr const char* CLASS_NAME = "plinq_menu";
+// Where a pointer that left the window is said to be: beyond any hover box, however scaled.
+constexpr PixelPoint FAR_OUTSIDE{-1000000, -1000000};
 
 X11MenuWindow* self_of(GLFWwindow* window) {
   return static_cast<X11MenuWindow*>(glfwGetWindowUserPointer(window));
@@ -69,6 +71,8 @@ X11MenuWindow::X11MenuWindow(X11Platform& platform, const MonitorRect& rect,
   glfwSetWindowFocusCallback(window_, on_focus);
   glfwSetWindowCloseCallback(window_, on_close);
   glfwSetWindowIconifyCallback(window_, on_iconify);
+  glfwSetCursorPosCallback(window_, on_cursor_pos);
+  glfwSetCursorEnterCallback(window_, on_cursor_enter);
 
   // Only the overlay waits for the display; the menu's swap returns at once.
   GLFWwindow* previous = glfwGetCurrentContext();
@@ -135,6 +139,7 @@ void X11MenuWindow::set_rect(const MonitorRect& rect) {
 
 void X11MenuWindow::move_to(PixelPoint top_left) { glfwSetWindowPos(window_, top_left.x, top_left.y); }
 
+// Only a window drag asks for this, once a frame while it runs: the one round trip left.
 PixelPoint X11MenuWindow::cursor_on_desktop() const {
   Display* dpy = glfwGetX11Display();
   Window root = None, child = None;
@@ -144,15 +149,13 @@ PixelPoint X11MenuWindow::cursor_on_desktop() const {
   return {root_x, root_y};
 }
 
+// Asked every frame: kept from the window's own pointer events rather than read from the server.
+// Outside the window with no button held no event says where the pointer went, so it is far
+// away and nothing is hovered; with a button held the server sends the window every motion (its
+// implicit grab), so a slider follows the pointer outside.
 PixelPoint X11MenuWindow::cursor_in_client() const {
-  Display* dpy = glfwGetX11Display();
-  Window root = None, child = None;
-  int root_x = 0, root_y = 0, x = 0, y = 0;
-  unsigned int mask = 0;
-  // False when the pointer is on another screen: the origin then.
-  if (!XQueryPointer(dpy, glfwGetX11Window(window_), &root, &child, &root_x, &root_y, &x, &y, &mask))
-    return {};
-  return {x, y};
+  if (cursor_inside_ || buttons_held_ != 0) return cursor_;
+  return FAR_OUTSIDE;
 }
 
 std::u16string X11MenuWindow::clipboard_text() { return clipboard_.text(); }
@@ -197,7 +200,11 @@ void X11MenuWindow::on_char(GLFWwindow*, unsigned int codepoint) {
   if (is_scalar_value(codepoint)) MENU_CHAR_QUEUE.push(codepoint);
 }
 
-void X11MenuWindow::on_button(GLFWwindow*, int button, int action, int) {
+void X11MenuWindow::on_button(GLFWwindow* window, int button, int action, int) {
+  if (button >= 0 && button < 32) {
+    uint32_t& held = self_of(window)->buttons_held_;
+    held = action == GLFW_PRESS ? held | (1u << button) : held & ~(1u << button);
+  }
   // The X server keeps the pointer on the window while a button is held (its implicit grab),
   // so the release arrives even outside it.
   if (button == GLFW_MOUSE_BUTTON_LEFT)
@@ -218,6 +225,13 @@ void X11MenuWindow::on_focus(GLFWwindow*, int focused) {
 }
 
 void X11MenuWindow::on_iconify(GLFWwindow* window, int iconified) { self_of(window)->iconic_ = iconified != 0; }
+
+void X11MenuWindow::on_cursor_pos(GLFWwindow* window, double x, double y) {
+  self_of(window)->cursor_ = {static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y))};
+}
+
+// GLFW follows an entry with the entry point's position.
+void X11MenuWindow::on_cursor_enter(GLFWwindow* window, int entered) { self_of(window)->cursor_inside_ = entered != 0; }
 
 void X11MenuWindow::on_close(GLFWwindow* window) {
   // The window stays; the menu decides what closing means.

@@ -47,12 +47,18 @@ class X11MenuWindow final : public MenuWindow {
   static void on_focus(GLFWwindow* window, int focused);
   static void on_close(GLFWwindow* window);
   static void on_iconify(GLFWwindow* window, int iconified);
+  static void on_cursor_pos(GLFWwindow* window, double x, double y);
+  static void on_cursor_enter(GLFWwindow* window, int entered);
 
   X11Platform& platform_;
   GLFWwindow* window_ = nullptr;
   double wheel_rest_ = 0.0;
   uint32_t key_modifiers_ = 0;  // hotkey_mod bits held at the last key press
   bool iconic_ = false;  // minimised by the window manager, as its last state change said
+  // The pointer as the window's motion and crossing events last gave it, in client pixels.
+  PixelPoint cursor_{};
+  bool cursor_inside_ = false;
+  uint32_t buttons_held_ = 0;  // bit per GLFW button: while any is down the window keeps the pointer
   HotkeyGrabs hotkeys_;
   Tray tray_;
   ClipboardReader clipboard_;

@@ -106,16 +106,16 @@ void X11Platform::overlay_destroyed(X11OverlayWindow* window) {
   if (overlay_ == window) overlay_ = nullptr;
 }
 
-std::vector<MonitorRect> X11Platform::monitors() {
+const std::vector<MonitorRect>& X11Platform::monitors() {
   int count = 0;
   GLFWmonitor** list = glfwGetMonitors(&count);
-  std::vector<MonitorRect> out;
+  monitors_.clear();
   for (int i = 0; i < count; ++i) {
     MonitorRect r = rect_of(list[i]);
     // A monitor whose mode cannot be read takes no index.
-    if (r.width() > 0 && r.height() > 0) out.push_back(r);
+    if (r.width() > 0 && r.height() > 0) monitors_.push_back(r);
   }
-  return out;
+  return monitors_;
 }
 
 MonitorRect X11Platform::primary_monitor() {

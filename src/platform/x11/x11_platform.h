@@ -34,7 +34,7 @@ class X11Platform final : public Platform {
   std::unique_ptr<OverlayWindow> create_overlay_window(const MonitorRect& rect) override;
   std::unique_ptr<MenuWindow> create_menu_window(const MonitorRect& rect,
                                                  const std::string& title) override;
-  std::vector<MonitorRect> monitors() override;
+  const std::vector<MonitorRect>& monitors() override;
   MonitorRect primary_monitor() override;
   float ui_scale() override;
   bool drain_messages() override;
@@ -51,6 +51,7 @@ class X11Platform final : public Platform {
  private:
   X11OverlayWindow* overlay_ = nullptr;
   X11MenuWindow* menu_ = nullptr;
+  std::vector<MonitorRect> monitors_;  // as the last monitors() read them
   bool overlay_closed_ = false;
   FramePacer pacer_;
 };
