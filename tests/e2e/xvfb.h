@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/window_manager.h"
+
 namespace plinq::e2e {
 
 // Starts Xvfb on a free display (it picks the number itself) at the first call and sets
 // DISPLAY for this process; the server ends with the process. False when Xvfb is not
-// installed; a server that is installed but does not start fails the test.
+// installed; a server that is installed but does not start fails the test. When PLINQ_TEST_WM
+// names a window manager, it is started on the new display too (window_manager.h).
 bool start_xvfb(int width, int height);
-
-// Starts a window manager (openbox) on the display start_xvfb set and waits until it manages
-// the screen; it ends with the process. False when none is installed.
-bool start_window_manager();
 
 // Starts a program (found on PATH when the name has no slash) with its arguments and extra
 // environment entries ("NAME=value"; "NAME=" removes NAME), stdout and stderr going to
