@@ -45,7 +45,7 @@ class LiveOverlay : public ::testing::Test {
   }
 
   // The screen now, also kept as a picture in the build folder to look at.
-  e2e::Shot screenshot() { return e2e::screenshot(std::string(PLINQ_SHOT_DIR) + "/e2e-live-overlay.png", home + "/shot.rgb"); }
+  e2e::Shot screenshot() { return e2e::screenshot(e2e::shot_path(PLINQ_SHOT_DIR, "e2e-live-overlay"), home + "/shot.rgb"); }
 
   std::string home;
   pid_t pid = -1;
@@ -149,7 +149,8 @@ TEST_F(LiveOverlay, DemoMatchShowsTheMapLayersAndThePanelsInTheirPlaces) {
     e2e::Shot shot = screenshot();
     why = shot.valid() ? e2e::demo_match_missing(shot) : "the screenshot could not be read";
   }
-  EXPECT_EQ(why, "") << "see " PLINQ_SHOT_DIR "/e2e-live-overlay.png\n" << e2e::read_file(home + "/output.txt");
+  EXPECT_EQ(why, "") << "see " << e2e::shot_path(PLINQ_SHOT_DIR, "e2e-live-overlay") << "\n"
+                     << e2e::read_file(home + "/output.txt");
   EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
 }
 

@@ -106,7 +106,7 @@ class MenuProgramTest : public ::testing::Test {
       s.left = g[0];
       s.top = g[1];
     }
-    const std::string png = std::string(PLINQ_SHOT_DIR) + "/" + name + ".png", raw = home + "/shot.rgb";
+    const std::string png = e2e::shot_path(PLINQ_SHOT_DIR, name), raw = home + "/shot.rgb";
     if (e2e::run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") == 0) {
       std::string bytes = e2e::read_file(raw);
       s.rgb.assign(bytes.begin(), bytes.end());

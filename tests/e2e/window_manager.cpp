@@ -27,8 +27,11 @@ using namespace std::chrono_literals;
 std::string STARTED;        // the window manager running on this process's display
 std::string SESSION_DIR;    // its bus, runtime and configuration folders
 std::vector<pid_t> CHILDREN;  // in the order started: the bus, the window manager, a compositor
+Display* WALLPAPER = nullptr;  // the connection that keeps the desktop's black wallpaper window
 
 void stop_desktop() {
+  if (WALLPAPER != nullptr) XCloseDisplay(WALLPAPER);
+  WALLPAPER = nullptr;
   for (auto pid = CHILDREN.rbegin(); pid != CHILDREN.rend(); ++pid) {
     ::kill(*pid, SIGTERM);
     if (!wait_exit(*pid, 5s)) kill_child(*pid);
@@ -121,6 +124,34 @@ std::string start_bus(const std::vector<std::string>& env) {
   return {};
 }
 
+// A black desktop window under every other, as a desktop's wallpaper is: what shows through the
+// overlay where it draws nothing is then black, as on a bare X server, whatever the window
+// manager or compositor paints on the root (xcompmgr grey, mutter a coloured gradient).
+bool show_black_wallpaper() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  const int screen = DefaultScreen(d);
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
+                                 static_cast<unsigned>(DisplayHeight(d, screen)), 0, 0, BlackPixel(d, screen));
+  Atom desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&desktop), 1);
+  XStoreName(d, w, "desktop");
+  WALLPAPER = d;
+  // A window manager still starting up may drop a map request (openbox does on a busy machine),
+  // so it is asked again until the window shows: then the manager handles the windows of the
+  // test and the program.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  XWindowAttributes a{};
+  for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+    if (i % 50 == 0) XMapWindow(d, w);
+    XSync(d, False);
+    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string test_window_manager() {
@@ -174,6 +205,10 @@ bool start_window_manager(const std::string& name) {
   if (!wait_until(compositor, composited)) {
     ADD_FAILURE() << "no compositor runs with " << name << ": " << read_file(log)
                   << read_file(SESSION_DIR + "/compositor.txt");
+    return false;
+  }
+  if (!show_black_wallpaper()) {
+    ADD_FAILURE() << "the desktop window did not show under " << name << ": " << read_file(log);
     return false;
   }
   STARTED = name;

@@ -16,7 +16,8 @@ std::string test_window_manager();
 
 // Starts `name` (one of WINDOW_MANAGERS) on the display start_xvfb set, on a private session bus
 // and with private configuration folders, and waits until it manages the screen and a compositor
-// owns it. They end with the test process. False when it is not installed; one that is
+// owns it; then shows a black desktop window (a wallpaper) under every other window, so that
+// what shows through the overlay is black as on a bare X server. They end with the test process. False when it is not installed; one that is
 // installed but does not take the screen fails the test. A second call with the same name does
 // nothing; with another name it fails the test.
 bool start_window_manager(const std::string& name);

@@ -31,6 +31,9 @@ class XProbe {
   void set_xft_dpi(int dpi);
   // How many times the window's contents were replaced within `seconds` (one per present).
   int count_presents(unsigned long window, double seconds);
+  // Waits until the window has been presented `count` times from now (a program that draws every
+  // frame has then run as many frames), at most `seconds`; false when it was not.
+  bool wait_for_presents(unsigned long window, int count, double seconds);
   void warp_pointer(int x, int y);
   unsigned long focused_window();
   void sync();
@@ -42,18 +45,31 @@ class XProbe {
   // Presses the modifiers, presses and releases the key, releases the modifiers.
   void tap_key(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
   void fake_button(unsigned int button, bool press);
+  // A left click at a desktop point, paced as a hand moves and clicks (a window manager that
+  // answers the pointer's arrival may otherwise take the press for itself).
+  void click(int x, int y);
   std::string wm_class(unsigned long window);
   // Number of 32-bit items of a property (0 when absent).
   unsigned long property_items(unsigned long window, const std::string& name);
   // A plain mapped top-level window of the probe's own, to take the focus away.
   unsigned long create_window(const std::string& name, int x, int y, int width, int height);
   void focus(unsigned long window);
+  // The windows the window manager lists for task bars and pagers (_NET_CLIENT_LIST).
+  std::vector<unsigned long> client_list();
+  // Whether `upper`'s top-level window (its frame under a window manager) is stacked above
+  // `lower`'s.
+  bool stacked_above(unsigned long upper, unsigned long lower);
+  // As another client may: the program's next request on it fails.
+  void destroy_window(unsigned long window);
   // A passive grab of a key with an X modifier mask on the root, as another program's hot key;
   // false when the server refuses it (someone else holds it).
   bool grab_key(unsigned long keysym, unsigned int modifiers);
   void ungrab_key(unsigned long keysym, unsigned int modifiers);
 
  private:
+  // Damage reports of the window within `seconds`, stopping at `enough`.
+  int damage_reports(unsigned long window, double seconds, int enough);
+
   void* display_;
 };
 

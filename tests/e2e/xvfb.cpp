@@ -171,6 +171,11 @@ std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+std::string shot_path(const std::string& dir, const std::string& name) {
+  const std::string wm = test_window_manager();
+  return dir + "/" + name + (wm.empty() ? "" : "-" + wm) + ".png";
+}
+
 std::string make_temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "plinq-e2e-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);

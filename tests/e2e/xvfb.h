@@ -35,6 +35,10 @@ int run_command(const std::string& command);
 
 std::string read_file(const std::string& path);
 
+// A picture kept to look at: `dir`/`name`.png, the window manager's name added to `name` when one
+// runs, so that the runs on the different desktops, side by side, keep their own.
+std::string shot_path(const std::string& dir, const std::string& name);
+
 // A fresh private folder under the temporary folder.
 std::string make_temp_dir();
 

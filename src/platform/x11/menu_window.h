@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/x11/clipboard.h"
@@ -50,6 +51,8 @@ class X11MenuWindow final : public MenuWindow {
   X11Platform& platform_;
   GLFWwindow* window_ = nullptr;
   double wheel_rest_ = 0.0;
+  // Where the window was when hidden, for showing it there again.
+  std::optional<MonitorRect> hidden_at_;
   HotkeyGrabs hotkeys_;
   Tray tray_;
   ClipboardReader clipboard_;

@@ -13,7 +13,6 @@
 #include "base/fatal.h"
 #include "platform/input.h"
 #include "platform/x11/keymap.h"
-#include "platform/x11/wm_state.h"
 
 namespace plinq::platform::x11 {
 namespace {
@@ -30,7 +29,6 @@ X11OverlayWindow* self_of(GLFWwindow* window) {
 X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rect)
     : platform_(platform), rect_(rect) {
   set_window_hints(CLASS_NAME);
-  glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
   glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
@@ -45,10 +43,13 @@ X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rec
   int shape_event = 0, shape_error = 0;
   if (!XShapeQueryExtension(dpy, &shape_event, &shape_error))
     fatal("XShapeQueryExtension: the X server has no SHAPE extension (needed for click-through)");
-  add_wm_states(dpy, win,
-                {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+  // Unmanaged (overlay_stacking.h says why); set before the first map, when it takes effect.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(dpy, win, CWOverrideRedirect, &attributes);
   set_input_hint(false);
   set_input_region(false);
+  stacking_ = std::make_unique<OverlayStacking>(win);
 
   glfwSetInputMode(window_, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
   glfwSetKeyCallback(window_, on_key);
@@ -65,6 +66,7 @@ X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rec
 
 X11OverlayWindow::~X11OverlayWindow() {
   platform_.overlay_destroyed(this);
+  stacking_.reset();
   Display* dpy = glfwGetX11Display();
   for (auto& [id, cursor] : cursors_)
     if (cursor != None) XFreeCursor(dpy, cursor);
@@ -107,9 +109,13 @@ void X11OverlayWindow::set_overlay_interactive(bool on) {
   interactive_ = on;
   set_input_hint(on);
   set_input_region(on);
+  if (!on) stacking_->give_focus_back();
 }
 
-void X11OverlayWindow::bring_to_front() { glfwFocusWindow(window_); }
+// No window manager hands an unmanaged window the focus: it takes it itself.
+void X11OverlayWindow::bring_to_front() { stacking_->raise_and_focus(); }
+
+void X11OverlayWindow::keep_on_top() { stacking_->keep_on_top(); }
 
 void X11OverlayWindow::move_to(const MonitorRect& rect) {
   rect_ = rect;
