@@ -127,11 +127,11 @@ struct FrameTotals {
   uint64_t vertices = 0;
 };
 
-// 600 frames to warm the caches, then one timed frame an iteration; `frame(timed)` runs one frame,
-// adds to `totals` when timed, and gives the seconds it took.
+// `warm` frames (600 by default) to warm the caches, then one timed frame an iteration;
+// `frame(timed)` runs one frame, adds to `totals` when timed, and gives the seconds it took.
 template <class F>
-void time_frames(benchmark::State& state, const FrameTotals& totals, F&& frame) {
-  for (int i = 0; i < 600; ++i) frame(false);
+void time_frames(benchmark::State& state, const FrameTotals& totals, F&& frame, int warm = 600) {
+  for (int i = 0; i < warm; ++i) frame(false);
   for (auto _ : state) state.SetIterationTime(frame(true));
   state.counters["allocs/frame"] =
       benchmark::Counter(static_cast<double>(totals.allocations), benchmark::Counter::kAvgIterations);

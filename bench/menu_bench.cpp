@@ -24,6 +24,11 @@ using namespace plinq;
 
 namespace {
 
+// Two minutes of frames before timing: the previews' fog marks age through their whole 90 s
+// cycle, so every age text has been drawn once and the text engine keeps its glyphs' coverage
+// (a text seen for the first time allocates while it is rasterised).
+constexpr int MENU_WARM_FRAMES = 120 * 60;
+
 // The renderer's side without a GPU: Dear ImGui's texture requests answered, nothing drawn.
 class BenchRenderer final : public FrameRenderer {
  public:
@@ -108,7 +113,7 @@ void BM_MenuFrame(benchmark::State& state) {
     }
     return std::chrono::duration<double>(end - start).count();
   };
-  bench::time_frames(state, totals, run_frame);
+  bench::time_frames(state, totals, run_frame, MENU_WARM_FRAMES);
   menu.reset();
   ImGui::DestroyContext(main_ctx);
 }
@@ -174,7 +179,7 @@ void BM_PagePreview(benchmark::State& state) {
     }
     return std::chrono::duration<double>(end - start).count();
   };
-  bench::time_frames(state, totals, run_frame);
+  bench::time_frames(state, totals, run_frame, MENU_WARM_FRAMES);
 }
 BENCHMARK(BM_PagePreview)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0}})->Args({0, 1})->UseManualTime();
 

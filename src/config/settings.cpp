@@ -125,11 +125,23 @@ float SettingsStore::get_fade(std::span<const std::string_view> pieces) const {
   if (root.is_object()) {
     auto eased = root.find("~k");
     if (eased != root.end() && eased->is_object()) {
-      std::string key;
+      // Joined on the stack: the scene reads dozens of these for each preview it draws.
+      char buf[128];
+      size_t n = 0;
+      std::string long_key;
       for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) key += '.';
-        key += pieces[i];
+        const size_t need = pieces[i].size() + (i > 0 ? 1 : 0);
+        if (long_key.empty() && n + need <= sizeof buf) {
+          if (i > 0) buf[n++] = '.';
+          pieces[i].copy(buf + n, pieces[i].size());
+          n += pieces[i].size();
+          continue;
+        }
+        if (long_key.empty()) long_key.assign(buf, n);
+        if (i > 0) long_key += '.';
+        long_key += pieces[i];
       }
+      const std::string_view key = long_key.empty() ? std::string_view(buf, n) : std::string_view(long_key);
       auto it = eased->find(key);
       if (it != eased->end()) {
         if (auto n = json_number(*it)) return static_cast<float>(*n);

@@ -34,6 +34,36 @@ namespace {
 // A computed value: a JSON float, or null when not finite.
 Json num(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
+// The writers below set members of an object in place: a member that is there already is
+// overwritten (a number over a number, an equal text left alone), so a sample written again for
+// a later time allocates nothing. Written into a null value, they build the sample from nothing.
+Json& object_at(Json& v) {
+  if (!v.is_object()) v = Json::object();
+  return v;
+}
+
+// `a` followed by `b` as the member's text.
+void put_text(Json& obj, const char* key, std::string_view a, std::string_view b = {}) {
+  Json& v = obj[key];
+  if (v.is_string()) {
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.size() == a.size() + b.size() && s.starts_with(a) && s.ends_with(b)) return;
+  }
+  std::string text;
+  text.reserve(a.size() + b.size());
+  text.append(a).append(b);
+  v = std::move(text);
+}
+
+// An array of exactly n elements, the first ones kept.
+Json& array_of(Json& obj, const char* key, size_t n) {
+  Json& a = obj[key];
+  if (!a.is_array()) a = Json::array();
+  while (a.size() > n) a.erase(a.size() - 1);
+  while (a.size() < n) a.push_back(Json::object());
+  return a;
+}
+
 // Writes "x"/"y" (or the given pair of keys) of a minimap percent point.
 void put_point(Json& obj, double p, double q, const char* kx = "x", const char* ky = "y") {
   WorldPoint w = minimap_to_world(p, q);
@@ -46,33 +76,76 @@ Json at(Json obj, double p, double q) {
   return obj;
 }
 
-Json heroes(const std::array<SampleHero, 5>& table, double t, SampleVariant variant, double fog_max) {
-  Json h = Json::array();
-  for (int slot = 0; slot < 5; ++slot) h.push_back(demo_hero_json(table[slot], slot, t, variant, fog_max));
-  return h;
+void write_ability(Json& a, std::string_view id, int index, int slot, double t, SampleVariant variant) {
+  double cd = 0.0;
+  if (variant == SampleVariant::Demo && index == 3 && slot == 2) cd = 60 - sample_mod(t, 60);
+  if (variant == SampleVariant::Preview && index == 3 && (slot == 2 || slot == 4))
+    cd = 60 - sample_mod(13.0 * slot + t, 60);
+  object_at(a);
+  put_text(a, "id", id);
+  a["lv"] = 1;
+  a["u"] = index == 3 ? 1 : 0;
+  a["cl"] = 60;
+  a["cd"] = num(cd);
+}
+
+void write_hero(Json& h, const SampleHero& hero, int slot, double t, SampleVariant variant, double fog_max) {
+  bool demo = variant == SampleVariant::Demo;
+  bool visible = demo ? slot == 4 : (slot == 3 || slot == 4);
+  double seen = demo ? t - sample_mod(2 * t + hero.phase, 90) : t - sample_mod(t + hero.phase, fog_max);
+  double buyback = slot != 1 ? 0.0 : demo ? 300 - sample_mod(t, 30) : 300 - sample_mod(t, 300);
+
+  object_at(h);
+  put_text(h, "n", HERO_PREFIX, hero.name);
+  h["tm"] = 3;  // the samples' own team is 2: every sample hero is an enemy
+  h["sl"] = slot;
+  h["a"] = 1;
+  h["v"] = visible ? 1 : 0;
+  put_point(h, hero.x_pct, hero.y_pct);
+  h["s"] = num(seen);
+  h["bb"] = num(buyback);
+  Json& ab = array_of(h, "ab", 4);
+  for (int i = 0; i < 4; ++i) write_ability(ab[static_cast<size_t>(i)], hero.abilities[i], i, slot, t, variant);
+}
+
+void write_heroes(Json& s, const std::array<SampleHero, 5>& table, double t, SampleVariant variant, double fog_max) {
+  Json& h = array_of(s, "h", 5);
+  for (int slot = 0; slot < 5; ++slot) write_hero(h[static_cast<size_t>(slot)], table[slot], slot, t, variant, fog_max);
 }
 
 // The members every sample starts from.
-Json base_snapshot(double t) {
-  Json s = Json::object();
-  s["st"] = "play";
+void write_base(Json& s, double t) {
+  object_at(s);
+  put_text(s, "st", "play");
   s["me"] = 2;
   s["t"] = num(t);
   s["gs"] = 0;
+}
+
+Json base_snapshot(double t) {
+  Json s;
+  write_base(s, t);
   return s;
+}
+
+void write_rosh(Json& s, int hp) {
+  Json& r = object_at(s["rosh"]);
+  r["a"] = 1;
+  r["hp"] = hp;
+  r["mhp"] = 6000;
 }
 
 double aegis_end(double t) { return t - sample_mod(t, 300) + 300; }
 double glyph_left(double t) { return 120 - sample_mod(t, 120); }
 
-Json preview_charge(double t) {
+void write_preview_charge(Json& charge, double t) {
   double c = sample_mod(t, 6);
   double e = c - sample_mod(c, 0.8);  // the last reported step
   WorldPoint from = minimap_to_world(74, 30);
   WorldPoint to = minimap_to_world(36, 52);
-  Json charge = Json::object();
-  charge["n"] = std::string(HERO_PREFIX) + "spirit_breaker";
-  charge["tg"] = std::string(HERO_PREFIX) + "lina";
+  object_at(charge);
+  put_text(charge, "n", HERO_PREFIX, "spirit_breaker");
+  put_text(charge, "tg", HERO_PREFIX, "lina");
   charge["st"] = num(t - c);
   charge["demo"] = 1;
   // The 7 s path runs 38 % and 22 % of the world across and down.
@@ -82,7 +155,66 @@ Json preview_charge(double t) {
   charge["spd"] = num(1188.3029076899923);
   charge["tx"] = num(to.x);
   charge["ty"] = num(to.y);
-  return charge;
+}
+
+// The preview sample of `page` written into `s`, which holds nothing or the sample of the same
+// page at another time (or fog limit).
+void write_preview(Json& s, std::string_view page, double t, double fog_max) {
+  write_base(s, t);
+  write_heroes(s, PREVIEW_HEROES, t, SampleVariant::Preview, fog_max);
+  const bool tp = page == "tp", smoke = page == "smoke", scan = page == "scan", wards = page == "wards",
+             lotus = page == "lotus", wis = page == "wis", timers = page == "timers" || page == "look";
+  Json& tps = array_of(s, "tp", tp ? 1 : 0);
+  Json& smokes = array_of(s, "smoke", smoke ? 1 : 0);
+  Json& scans = array_of(s, "scans", scan ? 1 : 0);
+  Json& ward_list = array_of(s, "wards", wards ? 2 : 0);
+  Json& lotus_list = array_of(s, "lotus", lotus ? 1 : 0);
+  Json& runes = array_of(s, "wis", wis ? 1 : 0);
+  write_rosh(s, timers ? 3900 : 6000);
+
+  if (tp) {
+    Json& e = tps[0];
+    put_text(e, "n", HERO_PREFIX, "crystal_maiden");
+    e["st"] = num(t - sample_mod(t, 5));
+    e["d"] = 3.5;
+    put_point(e, 54, 30, "fx", "fy");
+    put_point(e, 38, 52, "tx", "ty");
+  } else if (smoke) {
+    smokes[0]["st"] = num(t - sample_mod(t, 12));
+    put_point(smokes[0], 46, 40);
+  } else if (scan) {
+    scans[0]["t"] = num(t - sample_mod(t, 9));
+    put_point(scans[0], 70, 40);
+  } else if (wards) {
+    const char* kinds[] = {"obs", "sen"};
+    const int radii[] = {1600, 900};
+    const double places[][2] = {{44, 32}, {54, 54}};
+    for (size_t i = 0; i < 2; ++i) {
+      put_text(ward_list[i], "k", kinds[i]);
+      ward_list[i]["r"] = radii[i];
+      put_point(ward_list[i], places[i][0], places[i][1]);
+    }
+  } else if (lotus) {
+    lotus_list[0]["n"] = 3;
+    put_point(lotus_list[0], 10.16, 27.78);
+  } else if (wis) {
+    // A capture by a hero the service cannot name, in the second half of each 8 s cycle.
+    Json& rune = runes[0];
+    if (sample_mod(t, 8) < 4) {
+      put_text(rune, "s", "yes");
+      rune.erase("cap");
+    } else {
+      put_text(rune, "s", "no");
+      put_text(rune, "cap", "?");
+    }
+    put_point(rune, 9.8, 45.95);
+  } else if (page == "charge") {
+    write_preview_charge(s["charge"], t);
+  } else if (timers) {
+    s["ae"] = num(aegis_end(t));
+    s["gl"] = num(glyph_left(t));
+    s["scn"] = page == "timers" ? 1 : 0;
+  }
 }
 
 }  // namespace
@@ -94,43 +226,20 @@ WorldPoint minimap_to_world(double p, double q) {
 double sample_mod(double t, double period) { return std::fmod(t, period); }
 
 Json demo_ability_json(std::string_view id, int index, int slot, double t, SampleVariant variant) {
-  double cd = 0.0;
-  if (variant == SampleVariant::Demo && index == 3 && slot == 2) cd = 60 - sample_mod(t, 60);
-  if (variant == SampleVariant::Preview && index == 3 && (slot == 2 || slot == 4))
-    cd = 60 - sample_mod(13.0 * slot + t, 60);
-  Json a = Json::object();
-  a["id"] = std::string(id);
-  a["lv"] = 1;
-  a["u"] = index == 3 ? 1 : 0;
-  a["cl"] = 60;
-  a["cd"] = num(cd);
+  Json a;
+  write_ability(a, id, index, slot, t, variant);
   return a;
 }
 
 Json demo_hero_json(const SampleHero& hero, int slot, double t, SampleVariant variant, double fog_max) {
-  bool demo = variant == SampleVariant::Demo;
-  bool visible = demo ? slot == 4 : (slot == 3 || slot == 4);
-  double seen = demo ? t - sample_mod(2 * t + hero.phase, 90) : t - sample_mod(t + hero.phase, fog_max);
-  double buyback = slot != 1 ? 0.0 : demo ? 300 - sample_mod(t, 30) : 300 - sample_mod(t, 300);
-
-  Json h = Json::object();
-  h["n"] = std::string(HERO_PREFIX) + std::string(hero.name);
-  h["tm"] = 3;  // the samples' own team is 2: every sample hero is an enemy
-  h["sl"] = slot;
-  h["a"] = 1;
-  h["v"] = visible ? 1 : 0;
-  put_point(h, hero.x_pct, hero.y_pct);
-  h["s"] = num(seen);
-  h["bb"] = num(buyback);
-  Json ab = Json::array();
-  for (int i = 0; i < 4; ++i) ab.push_back(demo_ability_json(hero.abilities[i], i, slot, t, variant));
-  h["ab"] = std::move(ab);
+  Json h;
+  write_hero(h, hero, slot, t, variant, fog_max);
   return h;
 }
 
 Json demo_snapshot(double t) {
   Json s = base_snapshot(t);
-  s["h"] = heroes(DEMO_HEROES, t, SampleVariant::Demo, 90);
+  write_heroes(s, DEMO_HEROES, t, SampleVariant::Demo, 90);
 
   Json tp = {{"n", std::string(HERO_PREFIX) + "antimage"}, {"st", num(t - sample_mod(t, 6))}, {"d", 3}};
   put_point(tp, 79.18, 23.61, "fx", "fy");
@@ -142,7 +251,7 @@ Json demo_snapshot(double t) {
   s["lotus"] = Json::array({at({{"n", 3}}, 10.16, 27.78), at({{"n", 2}}, 89.61, 73.25)});
   s["wis"] = Json::array(
       {at({{"s", "yes"}}, 7.31, 45.95), at({{"s", "no"}, {"cap", std::string(HERO_PREFIX) + "lion"}}, 93.11, 56.03)});
-  s["rosh"] = {{"a", 1}, {"hp", 3900}, {"mhp", 6000}};
+  write_rosh(s, 3900);
   s["ae"] = num(aegis_end(t));
   s["gl"] = num(glyph_left(t));
   s["scn"] = 1;
@@ -167,38 +276,19 @@ Json marked_demo_snapshot(double t, int marks) {
 }
 
 Json preview_snapshot(std::string_view page, double t, double fog_max) {
-  Json s = base_snapshot(t);
-  s["h"] = heroes(PREVIEW_HEROES, t, SampleVariant::Preview, fog_max);
-  for (const char* key : {"tp", "smoke", "scans", "wards", "lotus", "wis"}) s[key] = Json::array();
-  s["rosh"] = {{"a", 1}, {"hp", 6000}, {"mhp", 6000}};
-
-  if (page == "tp") {
-    Json tp = {{"n", std::string(HERO_PREFIX) + "crystal_maiden"}, {"st", num(t - sample_mod(t, 5))}, {"d", 3.5}};
-    put_point(tp, 54, 30, "fx", "fy");
-    put_point(tp, 38, 52, "tx", "ty");
-    s["tp"].push_back(std::move(tp));
-  } else if (page == "smoke") {
-    s["smoke"].push_back(at({{"st", num(t - sample_mod(t, 12))}}, 46, 40));
-  } else if (page == "scan") {
-    s["scans"].push_back(at({{"t", num(t - sample_mod(t, 9))}}, 70, 40));
-  } else if (page == "wards") {
-    s["wards"].push_back(at({{"k", "obs"}, {"r", 1600}}, 44, 32));
-    s["wards"].push_back(at({{"k", "sen"}, {"r", 900}}, 54, 54));
-  } else if (page == "lotus") {
-    s["lotus"].push_back(at({{"n", 3}}, 10.16, 27.78));
-  } else if (page == "wis") {
-    // A capture by a hero the service cannot name, in the second half of each 8 s cycle.
-    bool lying = sample_mod(t, 8) < 4;
-    s["wis"].push_back(at(lying ? Json{{"s", "yes"}} : Json{{"s", "no"}, {"cap", "?"}}, 9.8, 45.95));
-  } else if (page == "charge") {
-    s["charge"] = preview_charge(t);
-  } else if (page == "timers" || page == "look") {
-    s["rosh"] = {{"a", 1}, {"hp", 3900}, {"mhp", 6000}};
-    s["ae"] = num(aegis_end(t));
-    s["gl"] = num(glyph_left(t));
-    s["scn"] = page == "timers" ? 1 : 0;
-  }
+  Json s;
+  write_preview(s, page, t, fog_max);
   return s;
+}
+
+const Json& PreviewSample::at(std::string_view page, double t, double fog_max) {
+  // Another page's sample has other members: it is made afresh.
+  if (page != page_) {
+    snapshot_ = nullptr;
+    page_.assign(page);
+  }
+  write_preview(snapshot_, page, t, fog_max);
+  return snapshot_;
 }
 
 }  // namespace plinq

@@ -4,6 +4,7 @@
 // teams, slots and flags are JSON integers; values computed from a time or a position are JSON
 // floats, null when not finite.
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "base/json.h"
@@ -43,5 +44,17 @@ Json demo_snapshot(double t);
 // a busier match (or a hostile service) puts on the drawing, for measuring how its cost grows.
 Json marked_demo_snapshot(double t, int marks);
 Json preview_snapshot(std::string_view page, double t, double fog_max);
+
+// preview_snapshot of one page kept from frame to frame: written again in place for each time,
+// so that once made for a page it allocates nothing (but for the wisdom rune's capture, a member
+// that comes and goes every 4 s).
+class PreviewSample {
+ public:
+  const Json& at(std::string_view page, double t, double fog_max);
+
+ private:
+  Json snapshot_;
+  std::string page_;
+};
 
 }  // namespace plinq

@@ -28,9 +28,11 @@ void FrameLoop::start_calibration() {
   auto seconds = [this] { return std::chrono::duration<double>(now_().time_since_epoch()).count(); };
   calibration_.calib.emplace(parts_.settings, parts_.display_size.x / scale, parts_.display_size.y / scale, left_down,
                              seconds);
-  // Keys and wheel notches left from before would act on the first frame (a stale Esc ends it).
+  // Keys, wheel notches and presses left from before would act on the first frame (a stale Esc
+  // ends it).
   OVERLAY_KEY_QUEUE.clear();
   OVERLAY_WHEEL_DELTA.store(0);
+  OVERLAY_MOUSE_PRESSES.clear();
   if (parts_.menu) parts_.menu->calibration_started();
   parts_.window.set_overlay_interactive(true);
   parts_.window.bring_to_front();
@@ -43,6 +45,9 @@ void FrameLoop::calibration_frame(const SnapshotRef& live, double t) {
   ImDrawList* list = ImGui::GetForegroundDrawList();
   const float scale = parts_.ui_scale;
   const platform::PointerState pointer = parts_.window.pointer();
+  // The button as polled, with every press the window counted: one released before this frame is
+  // still this frame's press.
+  const bool left_down = OVERLAY_MOUSE_PRESSES.frame_state(calib.left_was_down, pointer.left_down);
   const float x = static_cast<float>(pointer.x) / scale, y = static_cast<float>(pointer.y) / scale;
   std::vector<KeyPress> keys = collect_key_events(OVERLAY_KEY_QUEUE.take(), pointer.shift_down);
   // One scale step per frame, whatever the number of notches.
@@ -65,7 +70,7 @@ void FrameLoop::calibration_frame(const SnapshotRef& live, double t) {
   calib.set_measured(scene.drawn_panels);
 
   const CalibMode result = calib.draw(CalibDrawCtx{store, parts_.renderer, list, scale, 1.0f}, live.get(),
-                                      parts_.settings, x, y, pointer.left_down, std::move(keys));
+                                      parts_.settings, x, y, left_down, std::move(keys));
   if (result == CalibMode::Open) return;
   calibration_.calib.reset();
   parts_.window.set_overlay_interactive(false);

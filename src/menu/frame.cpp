@@ -133,8 +133,9 @@ void Menu::pointer_step() {
   const platform::PixelPoint c = window->cursor_in_client();
   mouse_x = static_cast<float>(c.x) / scale;
   mouse_y = static_cast<float>(c.y) / scale;
-  // Whatever clears MENU_MOUSE_DOWN (a release, or the backend on a focus loss) is a release here.
-  const bool held = MENU_MOUSE_DOWN.load();
+  // Whatever clears MENU_MOUSE_DOWN (a release, or the backend on a focus loss) is a release here;
+  // a press released before this frame is still this frame's press.
+  const bool held = MENU_MOUSE_PRESSES.frame_state(mouse_was_down, MENU_MOUSE_DOWN.load());
   if (held) {
     clicked = !mouse_was_down;
   } else {

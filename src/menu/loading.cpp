@@ -34,7 +34,8 @@ void Menu::loading_frame(float progress, ImGuiContext* main_ctx) {
   loading_shown += (progress - loading_shown) * (1 - std::exp(-dt / 0.18f));
 
   // Anywhere left of the window controls drags the window while it loads.
-  const bool held = MENU_MOUSE_DOWN.load();
+  // Taken as the menu frame takes it, so that no press made while loading waits for the menu.
+  const bool held = MENU_MOUSE_PRESSES.frame_state(mouse_was_down, MENU_MOUSE_DOWN.load());
   if (!held) {
     window_drag.reset();
   } else if (!mouse_was_down) {

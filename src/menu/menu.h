@@ -24,6 +24,7 @@
 #include "base/channel.h"
 #include "base/num.h"
 #include "data/requests.h"
+#include "data/samples.h"
 #include "data/stream_state.h"
 #include "gfx/icon_worker.h"
 #include "gfx/renderer.h"
@@ -114,17 +115,25 @@ class PreviewFocusEdit {
   float map_side = 0, map_x = 0, map_y = 0;
   bool clamp_panels = false;
 
+  struct Values;  // a page's "rect" and "lay", made once and lent to each edit
+
  private:
   struct Saved {
     bool present = false;
     Json value;
   };
   void swap_in(const char* key, Json value, Saved& saved);
-  void swap_back(const char* key, Saved& saved);
+  // Puts back what the key held; gives the value the edit had put there.
+  Json swap_back(const char* key, Saved& saved);
 
   Json& root_;
+  Values* lent_ = nullptr;
   Saved rect_, lay_;
-  std::vector<Json> layers_;  // the switches under "layers" in key order, when it is an object
+  // The switches under "layers" in key order, when it is an object: the first ones in place, so
+  // an edit allocates nothing.
+  std::array<Json, 16> layers_inline_;
+  std::vector<Json> layers_;
+  size_t layers_count_ = 0;
   bool layers_edited_ = false;
   bool abil_custom_ = false;
 };
@@ -227,6 +236,7 @@ struct PreviewEaseContext {
   float k = 1;     // the share of the way a number or a colour closes this frame
   float dt = 0;
   bool animating = false;  // out: a number or a colour has not reached its target yet
+  bool changed = false;    // out: the walk changed the copy or a fade (else it is where it stays)
   size_t flat_written = 0;  // out: entries of `flat` written by the walk
   std::string path, id;     // buffers reused through the walk
 };
@@ -235,8 +245,10 @@ struct PreviewEaseContext {
 // ease by k and snap within 0.02 and 2 a channel, anything else is copied at once.
 void animate_preview(Json& current, const Json& target, std::string_view path, PreviewEaseContext& ctx);
 // One frame of it over the whole copy toward the settings root, with the copy's "~k" set to this
-// frame's fades; true while something is still easing.
-bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt);
+// frame's fades; true while something is still easing. `changed` (when given) tells whether the
+// frame changed anything: once it did not, further frames toward the same settings change
+// nothing either.
+bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt, bool* changed = nullptr);
 
 // A layer that fades in or out at a fixed rate and is drawn eased (1 - (1 - v)^3).
 struct FadeRecord {
@@ -279,6 +291,10 @@ struct CodeDialog {
   Instant error_at{};
   std::array<std::optional<Instant>, CODE_LENGTH> slot_shown_at;
   FadeRecord fade{0, 0.32f, true};
+
+  // Faded in far enough that its cover is drawn opaque (alpha byte 255) this frame and until it
+  // starts closing: nothing under the cover shows.
+  bool covers() const;
 };
 // Exactly six characters, each 0-9 or A-Z: a code worth asking the service about.
 bool is_watch_code(std::string_view text);
@@ -467,7 +483,8 @@ class Menu {
   void rect(float x0, float y0, float x1, float y1, uint32_t rgb, uint8_t a, float radius = 0, ImDrawFlags flags = 0);
   // round(base x alpha) as a byte.
   uint8_t alpha_byte(double base) const;
-  // The pointer is over the box and nothing blocks input.
+  // The pointer is over the box, inside the draw list's current clip rectangle, and nothing
+  // blocks input.
   bool inside(float x, float y, float w, float h) const;
 
   // ---- the frame's steps, in the order frame runs them (tests drive some alone)
@@ -512,8 +529,13 @@ class Menu {
   // shows a preview, never saved) and whether it is still easing.
   Scene preview_scene;
   Scene prev_preview_scene;
+  PreviewSample preview_sample;  // each slot's sample match, written again for each frame's time
+  PreviewSample prev_preview_sample;
   std::optional<Json> preview_settings;
   bool preview_animating = false;
+  // The last easing changed nothing, toward the settings of this version: the copy is settled.
+  bool preview_settled = false;
+  uint64_t preview_eased_version = 0;
 
   // The pages.
   std::vector<SettingsPage> pages = settings_pages();

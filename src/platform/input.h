@@ -22,11 +22,35 @@ class InputQueue {
   std::vector<uint32_t> values_;
 };
 
+// Presses of a window's left button as its window procedure counts them, and the frame side that
+// hands them to frames one at a time, so that no press is lost between two frames: a press and
+// its release that both arrive before a frame (a quick click, a touchpad's tap) are down in that
+// frame and up in the next, and a release and a new press while a frame saw the button held are
+// up in one frame and down in the next. The held state may be polled from the system, which runs
+// ahead of the window's events: a press a frame already saw held is not a second one.
+class ButtonPresses {
+ public:
+  // Window procedure: the button went down, or up.
+  void pressed() { count_.fetch_add(1, std::memory_order_relaxed); }
+  void released() { releases_.fetch_add(1, std::memory_order_relaxed); }
+  // Frame: the button's state for this frame, from the state the previous frame saw and the
+  // button held now as the window reports it.
+  bool frame_state(bool was_down, bool held);
+  // Forgets the presses counted so far and a release still owed.
+  void clear();
+
+ private:
+  std::atomic<uint32_t> count_{0};
+  std::atomic<uint32_t> releases_{0};  // since the last frame
+  bool release_owed_ = false;  // frame side only
+};
+
 // Overlay window.
 extern InputQueue OVERLAY_KEY_QUEUE;              // virtual-key codes of key presses
 extern std::atomic<int32_t> OVERLAY_WHEEL_DELTA;  // sum of wheel deltas, 120 per notch, + away
 extern std::atomic<uint32_t> OVERLAY_CURSOR;      // IDC_* shape asked for; 0 = default handling
 extern std::atomic<bool> OVERLAY_TOGGLE_REQUEST;  // flip the setting "show"
+extern ButtonPresses OVERLAY_MOUSE_PRESSES;       // left presses; the held state is polled
 
 // Menu window, tray icon and hot keys.
 extern InputQueue MENU_KEY_QUEUE;   // virtual-key codes, system keys included
@@ -38,6 +62,10 @@ extern std::atomic<bool> MENU_HOTKEY_REQUEST;
 extern std::atomic<bool> TRAY_SHOW_REQUEST;
 extern std::atomic<bool> TRAY_QUIT_REQUEST;
 extern std::atomic<bool> MENU_MOUSE_DOWN;  // left button held; read, never taken
+extern ButtonPresses MENU_MOUSE_PRESSES;
+
+// What the menu window's procedure does with a left-button press or release.
+void menu_left_button(bool down);
 
 // Wheel delta of one notch.
 inline constexpr int32_t WHEEL_NOTCH = 120;

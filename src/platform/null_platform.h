@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/input.h"
 #include "platform/platform.h"
 
 namespace plinq::platform {
@@ -25,6 +26,15 @@ class NullOverlayWindow final : public OverlayWindow {
   }
   MonitorRect rect() const override { return rect_; }
   PointerState pointer() const override { return pointer_state; }
+  // The left button as the system reports it: held, and each press counted as the window
+  // procedure counts it.
+  void left_button(bool down) {
+    pointer_state.left_down = down;
+    if (down)
+      OVERLAY_MOUSE_PRESSES.pressed();
+    else
+      OVERLAY_MOUSE_PRESSES.released();
+  }
 
   size_t current_calls = 0;
   size_t presents = 0;
@@ -81,6 +91,8 @@ class NullMenuWindow final : public MenuWindow {
   void add_tray_icon() override { tray = true; }
   void remove_tray_icon() override { tray = false; }
   bool tray_icon_shown() const override { return tray; }
+  // The left button as the window procedure reports it.
+  void left_button(bool down) { menu_left_button(down); }
 
   size_t current_calls = 0;
   size_t presents = 0;

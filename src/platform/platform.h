@@ -45,7 +45,8 @@ class GlSurface {
 
 // The overlay: undecorated, over one whole monitor, above other windows, left out of the task
 // bar and pager, never focused when shown, with a transparent (premultiplied) framebuffer, and
-// click-through until made interactive.
+// click-through until made interactive. What input reaches it goes into the OVERLAY_* values of
+// input.h: key presses, wheel notches, and a count of left presses (the button itself is polled).
 class OverlayWindow : public GlSurface {
  public:
   // Interactive: takes the mouse over its whole area (and the keyboard once in front);
@@ -78,10 +79,11 @@ inline constexpr uint32_t ALT = 0x0001, CONTROL = 0x0002, SHIFT = 0x0004, NOREPE
 // into MENU_KEY_QUEUE as virtual-key codes, typed Unicode scalar values into MENU_CHAR_QUEUE (the
 // control characters 8, 9, 13, 27 and Ctrl+letter as 1..26 included), wheel notches of 120 into
 // MENU_WHEEL_DELTA, the left button into MENU_MOUSE_DOWN (cleared too when the window loses the
-// focus), a right press into MENU_RIGHT_CLICK and the system's close command into
-// MENU_CLOSE_REQUEST; a hot-key press sets MENU_HOTKEY_REQUEST (id 1) or OVERLAY_TOGGLE_REQUEST
-// (any other id); the tray's commands set TRAY_SHOW_REQUEST (1, and a left click on the icon),
-// OVERLAY_TOGGLE_REQUEST (2) and TRAY_QUIT_REQUEST (3).
+// focus) with each press counted in MENU_MOUSE_PRESSES (menu_left_button), a right press into
+// MENU_RIGHT_CLICK and the system's close command into MENU_CLOSE_REQUEST; a hot-key press sets
+// MENU_HOTKEY_REQUEST (id 1) or OVERLAY_TOGGLE_REQUEST (any other id); the tray's commands set
+// TRAY_SHOW_REQUEST (1, and a left click on the icon), OVERLAY_TOGGLE_REQUEST (2) and
+// TRAY_QUIT_REQUEST (3).
 class MenuWindow : public GlSurface {
  public:
   virtual void show() = 0;
@@ -107,8 +109,9 @@ class MenuWindow : public GlSurface {
   // The clipboard's text as UTF-16 code units up to its first NUL, as the system holds it;
   // empty when there is none or it cannot be read. Callers cut and decode it.
   virtual std::u16string clipboard_text() = 0;
-  // The hotkey_mod bits (ALT, CONTROL, SHIFT) of the modifier keys held down now, as the
-  // window's keyboard input has seen them.
+  // The hotkey_mod bits (ALT, CONTROL, SHIFT) of the modifier keys held down, as the window's
+  // keyboard input has seen them: when the last key press arrived (X11), or as of the last
+  // message taken (Windows).
   virtual uint32_t held_modifiers() const = 0;
 
   // Global hot keys, id 1 and 2. register_hotkey first drops what `id` held; it is false when

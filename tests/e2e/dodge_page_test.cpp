@@ -104,18 +104,6 @@ class DodgePageProgram : public MenuProgramTest {
     start(settings, dev->program_env());
     wait_for_loop();
   }
-  // The pointer to the menu window's logical (x, y), and the left button.
-  void point(int x, int y) {
-    std::vector<int> g = xp->geometry(menu);
-    xp->warp_pointer(g[0] + x, g[1] + y);
-    xp->sync();
-    std::this_thread::sleep_for(60ms);
-  }
-  void button(bool press) {
-    xp->fake_button(1, press);
-    xp->sync();
-    std::this_thread::sleep_for(60ms);
-  }
   double service_clock() { return fetch_json(dev->primary_host() + "/devserver/status")["t"].get<double>(); }
 
   // The dodge page's entry in the navigation column, then the beta notice read and closed.
@@ -137,7 +125,15 @@ TEST_F(DodgePageProgram, ShowsTheMatchSavesADragAndPostsIt) {
   start_with(R"({"code":"DEMO42","dodge":{"on":true,"hero":"lina"}})");
   open_dodge_page();
 
-  MenuShot page = shot("e2e-dodge-match");
+  // The match comes with the stream's first event.
+  MenuShot page;
+  EXPECT_TRUE(wait_for(
+      [&] {
+        page = shot("e2e-dodge-match");
+        return page.count(252, 86, 34, 34, near_colour("#e0a030")) > 300 &&
+               page.count(282, 175, 32, 32, near_colour("#8050e0")) > 400;
+      },
+      30s));
   EXPECT_GT(page.count(252, 86, 34, 34, near_colour("#e0a030")), 300) << "lina's chip in colour";
   EXPECT_GT(page.count(248, 82, 42, 42, testing::blue), 60) << "framed as the chosen hero";
   EXPECT_GT(page.count(340, 96, 200, 14, grey_text), 40) << "the status line";
@@ -154,9 +150,12 @@ TEST_F(DodgePageProgram, ShowsTheMatchSavesADragAndPostsIt) {
   for (int dy = 10; dy <= 72; dy += 8) point(667, top + 17 + dy);
   MenuShot dragging = shot("e2e-dodge-drag");
   EXPECT_GT(dragging.count(681, top + 68 + 5, 33, 24, near_colour("#40b0e0")), 100) << "Manta Style under the pointer";
-  button(false);
+  xp->fake_button(1, false);
+  xp->sync();
   const double released = service_clock();
-  ASSERT_TRUE(wait_for([&] { return saved()["dodge"]["prio"].contains("axe_berserkers_call"); }, 5s));
+  next_frames();
+  const double seen = service_clock();  // the menu has taken the release by now
+  ASSERT_TRUE(wait_for([&] { return saved()["dodge"]["prio"].contains("axe_berserkers_call"); }, 30s));
   EXPECT_EQ(saved()["dodge"]["prio"]["axe_berserkers_call"],
             parse_json(R"(["puck_phase_shift","item_cyclone","item_manta"])").value());
 
@@ -169,14 +168,15 @@ TEST_F(DodgePageProgram, ShowsTheMatchSavesADragAndPostsIt) {
       return parse_json(p["body"].get<std::string>()).value()["cfg"]["prio"].contains("axe_berserkers_call");
     });
   };
-  ASSERT_TRUE(wait_for(with_prio, 5s));
+  ASSERT_TRUE(wait_for(with_prio, 30s));
   for (const Json& p : posts) {
     const Json body = parse_json(p["body"].get<std::string>()).value();
     EXPECT_EQ(body["hero"], "lina");
     EXPECT_EQ(body["code"], "DEMO42");
     if (!body["cfg"]["prio"].contains("axe_berserkers_call")) continue;
     EXPECT_GT(p["t"].get<double>() - released, 0.1);
-    EXPECT_LT(p["t"].get<double>() - released, 0.8);
+    // The send itself is a thread and a loopback request: far sooner than the 15 s cadence.
+    EXPECT_LT(p["t"].get<double>() - seen, 5.0);
     break;
   }
 }
@@ -198,14 +198,15 @@ TEST_F(DodgePageProgram, ReportIsSentAndThanked) {
 
   Json posts;
   ASSERT_TRUE(wait_for([&] { return (posts = fetch_json(dev->primary_host() + "/devserver/report")["posts"]).size() == 1; },
-                       5s));
+                       30s));
   EXPECT_EQ(parse_json(posts[0]["body"].get<std::string>()).value(),
             parse_json(R"({"code":"DEMO42","hero":"lina","kind":"miss","spell":"Culling Blade",)"
                        R"("text":"Pressed Manta too late","version":")" + std::string(APP_VERSION) + "\"}")
                 .value());
-  std::this_thread::sleep_for(400ms);
-  MenuShot thanks = shot("e2e-dodge-thanks");
-  EXPECT_GT(thanks.count(286, 240 + 18, 80, 16, testing::light), 40) << "\"Спасибо!\"";
+  MenuShot thanks;
+  EXPECT_TRUE(
+      wait_for([&] { return (thanks = shot("e2e-dodge-thanks")).count(286, 240 + 18, 80, 16, testing::light) > 40; }, 30s))
+      << "\"Спасибо!\"";
   EXPECT_GT(thanks.count(286, 240 + 74, 388, 30, testing::blue), 3000) << "the close button";
 }
 

@@ -98,8 +98,10 @@ class MenuProgramTest : public ::testing::Test {
     for (int i = 0; i < 30 && !running; ++i) running = loop_running();
     ASSERT_TRUE(running) << "the loading screen never ended";
   }
-  // The screen now, also kept as a picture under this name in the build folder to look at.
+  // The screen once the menu has presented a frame begun after this call, also kept as a picture
+  // under this name in the build folder to look at.
   MenuShot shot(const std::string& name = "e2e-menu") {
+    xp->wait_presents(menu, 2, 10.0);
     MenuShot s;
     std::vector<int> g = xp->geometry(menu);
     if (g.size() == 4) {
@@ -107,10 +109,8 @@ class MenuProgramTest : public ::testing::Test {
       s.top = g[1];
     }
     const std::string png = e2e::shot_path(PLINQ_SHOT_DIR, name), raw = home + "/shot.rgb";
-    if (e2e::run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") == 0) {
-      std::string bytes = e2e::read_file(raw);
-      s.rgb.assign(bytes.begin(), bytes.end());
-    }
+    const std::string bytes = e2e::screenshot_rgb(png, raw);
+    s.rgb.assign(bytes.begin(), bytes.end());
     if (s.rgb.size() != static_cast<size_t>(W) * H * 3) ADD_FAILURE() << "no screenshot";
     return s;
   }
@@ -133,15 +133,36 @@ class MenuProgramTest : public ::testing::Test {
     std::optional<Json> s = parse_json(e2e::read_file(folder + "/settings.json"));
     return s ? *s : Json();
   }
-  // A click at the menu window's logical (x, y).
-  void click(int x, int y) {
+  // Until the menu has drawn two more frames: it reads the pointer and its button once a frame,
+  // so a press let go before a frame saw it is lost, however busy the machine. False when the
+  // window went away (the program ended) or stopped drawing.
+  bool next_frames() { return xp->wait_presents(menu, 2, 30.0); }
+  // The pointer to the menu window's logical (x, y), seen by the menu.
+  void point(int x, int y) {
     std::vector<int> g = xp->geometry(menu);
     xp->warp_pointer(g[0] + x, g[1] + y);
     xp->sync();
-    std::this_thread::sleep_for(100ms);
-    xp->fake_button(1, true);
+    next_frames();
+  }
+  // The left button pressed or let go, seen by the menu.
+  void button(bool press) {
+    xp->fake_button(1, press);
     xp->sync();
-    std::this_thread::sleep_for(100ms);
+    next_frames();
+  }
+  // A click at the menu window's logical (x, y).
+  void click(int x, int y) {
+    point(x, y);
+    button(true);
+    button(false);
+  }
+
+  // A click at the menu window's logical (x, y) whose press and release go out together, as
+  // `xdotool click` and a touchpad's tap send them: both reach the program between two frames.
+  void quick_click(int x, int y) {
+    std::vector<int> g = xp->geometry(menu);
+    xp->warp_pointer(g[0] + x, g[1] + y);
+    xp->fake_button(1, true);
     xp->fake_button(1, false);
     xp->sync();
   }
@@ -163,6 +184,7 @@ class MenuProgramTest : public ::testing::Test {
       xp->sync();
       std::this_thread::sleep_for(30ms);
     }
+    next_frames();
   }
 
   std::unique_ptr<e2e::XProbe> xp;  // made once the display is up

@@ -71,18 +71,18 @@ TEST_F(MenuProgramTest, ShowsTheLoadingScreenThenTheMenu) {
   SilentPort assets;
   // With a code stored, no code dialog covers the middle once loading is over.
   start(R"({"code":"ABC123"})", {"PLINQ_ASSET_BASE=" + assets.base()});
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(next_frames()) << "the loading screen is drawn";
   EXPECT_FALSE(loop_running()) << "the frame loop waits for the loading screen";
   MenuShot loading = shot();
   EXPECT_GT(loading.count(440, 284, 80, 20, light), 40) << "the pulsing word in the middle";
   EXPECT_GT(loading.count(14, 10, 60, 16, light), 40) << "the title bar's word";
 
   wait_for_loop();  // the pictures' 20 s are up
-  std::this_thread::sleep_for(1s);
-  MenuShot running = shot();
-  // The first page's title stands where the loading screen drew nothing.
+  MenuShot running;
+  // The first page's title stands where the loading screen drew nothing, once it has faded in.
   EXPECT_EQ(loading.count(252, 56, 130, 20, light), 0) << "no page while loading";
-  EXPECT_GT(running.count(252, 56, 130, 20, light), 40) << "the loading screen has given way to the first page";
+  EXPECT_TRUE(wait_for([&] { return (running = shot()).count(252, 56, 130, 20, light) > 40; }, 30s))
+      << "the loading screen has given way to the first page";
   EXPECT_GT(running.count(14, 10, 60, 16, light), 40) << "the title bar stays";
 }
 
@@ -90,10 +90,10 @@ TEST_F(MenuProgramTest, MenuHotKeyHidesAndShowsTheWindow) {
   start(R"({"binds":{"menu":"ctrl+shift+KeyM"}})");
   wait_for_loop();
   xp->tap_key(XK_m, {XK_Control_L, XK_Shift_L});
-  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsUnmapped; }, 5s)) << "hidden after its fade";
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsUnmapped; }, 30s)) << "hidden after its fade";
   xp->tap_key(XK_m, {XK_Control_L, XK_Shift_L});
-  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsViewable; }, 5s)) << "back";
-  EXPECT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 5s)) << "in front, with the keyboard";
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsViewable; }, 30s)) << "back";
+  EXPECT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 30s)) << "in front, with the keyboard";
 }
 
 // Resized by its scale and moved by its title bar, hidden by the hot key and shown by it again:
@@ -108,9 +108,9 @@ TEST_F(MenuProgramTest, TheMenuComesBackWhereItWasHiddenAtItsSize) {
   // Dragged by the title bar, as a hand does; the menu polls the pointer once a frame (and
   // presents every frame).
   xp->warp_pointer(384 + 500, 180 + 20);
-  ASSERT_TRUE(xp->wait_for_presents(menu, 3, 20.0));
+  ASSERT_TRUE(xp->wait_presents(menu, 3, 20.0));
   xp->fake_button(1, true);
-  ASSERT_TRUE(xp->wait_for_presents(menu, 3, 20.0));
+  ASSERT_TRUE(xp->wait_presents(menu, 3, 20.0));
   xp->warp_pointer(384 + 500 - 250, 180 + 20 + 100);
   const std::vector<int> dragged{134, 280, 1152, 720};
   EXPECT_TRUE(wait_for([&] { return xp->geometry(menu) == dragged; }, 10s))
@@ -133,11 +133,13 @@ TEST_F(MenuProgramTest, AHotKeyAnotherProgramHoldsIsLeftToItAndTheOtherStillWork
   start(R"({"binds":{"menu":"ctrl+shift+KeyM","overlay":"ctrl+shift+KeyO"},"show":true})");
   wait_for_loop();
   xp->tap_key(XK_m, {XK_Control_L, XK_Shift_L});
+  // A hide would begin within these frames and take the window away after its fade.
+  next_frames();
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(xp->mapped_state(menu), static_cast<unsigned>(IsViewable)) << "the press went to the other program";
 
   xp->tap_key(XK_o, {XK_Control_L, XK_Shift_L});
-  EXPECT_TRUE(wait_for([&] { return saved()["show"] == Json(false); }, 5s)) << "the overlay key flips \"show\"";
+  EXPECT_TRUE(wait_for([&] { return saved()["show"] == Json(false); }, 30s)) << "the overlay key flips \"show\"";
   xp->ungrab_key(XK_m, ControlMask | ShiftMask);
 }
 
@@ -147,7 +149,7 @@ TEST_F(MenuProgramTest, ClosingWithQuitEndsTheProgramWithItsSettingsSaved) {
   // A change not yet saved when the window is closed: the quit saves it.
   xp->tap_key(XK_o, {XK_Control_L, XK_Shift_L});
   xp->send_close(menu);
-  EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  EXPECT_EQ(exit_code(60s), 0) << e2e::read_file(output);
   EXPECT_EQ(saved()["show"], Json(false));
 }
 
@@ -155,25 +157,32 @@ TEST_F(MenuProgramTest, TheCloseDialogRemembersQuit) {
   start("{}");
   wait_for_loop();
   xp->send_close(menu);
-  std::this_thread::sleep_for(500ms);
+  next_frames();
+  std::this_thread::sleep_for(500ms);  // the dialog fades in
   click(334, 303);  // "Запомнить выбор"
   std::this_thread::sleep_for(300ms);
   click(559, 348);  // "Выйти"
-  EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  EXPECT_EQ(exit_code(60s), 0) << e2e::read_file(output);
   EXPECT_EQ(saved()["onClose"], Json("quit")) << "saved by the quit, before the 300 ms cadence";
 }
 
 TEST_F(MenuProgramTest, UpdatePillOffersTheMirrorsVersionAndAFailedCheckOffersItAgain) {
   // The devserver's installer is not signed with this build's key: the download runs, fails its
   // check, and the pill offers it again.
-  testing::DevServerProcess dev({"--mirror-version=2.0.4", "--mirror-delay=1500"});
+  // The installer's reply is held long enough for screenshots of a busy machine to catch the
+  // download's progress line.
+  testing::DevServerProcess dev({"--mirror-version=2.0.4", "--mirror-installer-delay=10000"});
   start("{}", dev.program_env());
   wait_for_loop();
-  ASSERT_TRUE(wait_for([&] { return shot().count(706, 7, 26, 22, blue) > 10; }, 10s)) << "the pill's arrow";
+  ASSERT_TRUE(wait_for([&] { return shot().count(706, 7, 26, 22, blue) > 10; }, 30s)) << "the pill's arrow";
   click(780, 18);
-  EXPECT_TRUE(wait_for([&] { return shot().count(0, 34, 300, 2, blue) > 20; }, 5s)) << "the progress line";
-  EXPECT_TRUE(wait_for([&] { return shot().count(706, 7, 26, 22, blue) > 10 && shot().count(0, 34, 960, 2, blue) == 0; },
-                       20s))
+  EXPECT_TRUE(wait_for([&] { return shot().count(0, 34, 300, 2, blue) > 20; }, 10s)) << "the progress line";
+  EXPECT_TRUE(wait_for(
+      [&] {
+        MenuShot s = shot();
+        return s.count(706, 7, 26, 22, blue) > 10 && s.count(0, 34, 960, 2, blue) == 0;
+      },
+      60s))
       << "offered again once the line is gone";
   EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "nothing was started, the program runs on";
 }
@@ -187,16 +196,16 @@ TEST_F(MenuProgramTest, AFreshFolderAsksForTheCodeAndOnlyAnAcceptedOneIsStored) 
   testing::DevServerProcess dev({"--code=LIVE01", "--interval=0.1"});
   start("", dev.program_env());
   wait_for_loop();
-  std::this_thread::sleep_for(600ms);
-  MenuShot asked = shot("e2e-code-dialog");
-  EXPECT_GT(asked.count(420, 250, 120, 22, light), 40) << "\"Введи код\"";
+  MenuShot asked;
+  EXPECT_TRUE(wait_for([&] { return (asked = shot("e2e-code-dialog")).count(420, 250, 120, 22, light) > 40; }, 30s))
+      << "\"Введи код\"";
   EXPECT_EQ(asked.count(252, 56, 100, 20, light), 0) << "the page beneath is covered";
-  ASSERT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 5s)) << "the menu has the keyboard";
+  ASSERT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 30s)) << "the menu has the keyboard";
 
   type("wrong1");
-  EXPECT_TRUE(wait_for([&] { return shot("e2e-code-refused").count(328, 314, 304, 52, red) > 200; }, 10s))
+  EXPECT_TRUE(wait_for([&] { return shot("e2e-code-refused").count(328, 314, 304, 52, red) > 200; }, 30s))
       << "red frames round the slots";
-  EXPECT_GT(shot().count(400, 377, 160, 16, red), 20) << "\"Код не найден\"";
+  EXPECT_TRUE(wait_for([&] { return shot().count(400, 377, 160, 16, red) > 20; }, 30s)) << "\"Код не найден\"";
   std::this_thread::sleep_for(500ms);  // past the 300 ms save delay
   const Json refused = saved();  // null while nothing was ever saved
   EXPECT_TRUE(refused.is_null() || (!refused.contains("last") && refused["code"] != Json("WRONG1"))) << refused;
@@ -207,7 +216,7 @@ TEST_F(MenuProgramTest, AFreshFolderAsksForTheCodeAndOnlyAnAcceptedOneIsStored) 
         const Json j = saved();
         return j.is_object() && j.value("code", Json()) == Json("LIVE01") && j.value("last", Json()) == Json("LIVE01");
       },
-      10s))
+      30s))
       << saved();
   // The stream starts with the new code: the demo match appears in the minimap frame at the
   // screen's bottom left, beside the menu.
@@ -216,8 +225,9 @@ TEST_F(MenuProgramTest, AFreshFolderAsksForTheCodeAndOnlyAnAcceptedOneIsStored) 
         MenuShot s = shot("e2e-code-accepted");
         return s.count(5 - s.left, 813 - s.top, 262, 262, coloured) > 500;
       },
-      15s));
-  EXPECT_GT(shot().count(252, 56, 100, 20, light), 40) << "the dialog has gone: the first page's title shows";
+      30s));
+  EXPECT_TRUE(wait_for([&] { return shot().count(252, 56, 100, 20, light) > 40; }, 30s))
+      << "the dialog has gone: the first page's title shows";
 }
 
 TEST_F(MenuProgramTest, TheSettingsPagesPlacementButtonOpensTheCalibration) {
@@ -226,12 +236,50 @@ TEST_F(MenuProgramTest, TheSettingsPagesPlacementButtonOpensTheCalibration) {
   click(100, 542);  // "Настройки"
   std::this_thread::sleep_for(400ms);
   click(866, 237);  // "Настроить"
-  EXPECT_TRUE(wait_for([&] { return !xp->input_region(overlay).empty(); }, 10s)) << "the overlay takes the mouse";
-  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsUnmapped; }, 5s)) << "the menu makes way";
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(wait_for([&] { return !xp->input_region(overlay).empty(); }, 30s)) << "the overlay takes the mouse";
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsUnmapped; }, 30s)) << "the menu makes way";
+  // The key goes where the focus is: to the calibration once it has it.
+  EXPECT_TRUE(wait_for([&] { return xp->focused_window() == overlay; }, 30s)) << "the calibration has the keyboard";
   xp->tap_key(XK_Escape);
-  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsViewable; }, 10s)) << "back when it is closed";
-  EXPECT_TRUE(wait_for([&] { return xp->input_region(overlay).empty(); }, 5s)) << "click-through again";
+  EXPECT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsViewable; }, 30s)) << "back when it is closed";
+  EXPECT_TRUE(wait_for([&] { return xp->input_region(overlay).empty(); }, 30s)) << "click-through again";
+}
+
+// The navigation highlight's colour (#26282d), also the fill of a hot key's caps.
+bool highlight(const uint8_t* p) { return p[0] == 0x26 && p[1] == 0x28 && p[2] == 0x2D; }
+
+TEST_F(MenuProgramTest, AClickWithNoDelayOnAPageRowSwitchesThePage) {
+  start(R"({"code":"ABC123"})");
+  wait_for_loop();
+  quick_click(100, 336);  // "Таймеры"
+  EXPECT_TRUE(wait_for([&] { return shot("e2e-quick-click").count(10, 324, 30, 24, highlight) > 100; }, 10s))
+      << "the highlight under the entry";
+}
+
+// The program's own overlay hot key pressed with Ctrl and Shift let go before O: their releases
+// go to the hot key's grab, never to the menu, which must not take them as held afterwards.
+TEST_F(MenuProgramTest, ModifiersLetGoDuringTheOverlayHotKeyAreNotHeldForTheCapture) {
+  start(R"({"code":"ABC123","binds":{"overlay":"ctrl+shift+KeyO"},"show":true})");
+  wait_for_loop();
+  ASSERT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 5s));
+  xp->fake_key(XK_Control_L, true);
+  xp->fake_key(XK_Shift_L, true);
+  xp->fake_key(XK_o, true);
+  xp->fake_key(XK_Shift_L, false);
+  xp->fake_key(XK_Control_L, false);
+  xp->fake_key(XK_o, false);
+  xp->sync();
+  ASSERT_TRUE(wait_for([&] { return saved()["show"] == Json(false); }, 5s)) << "the hot key acted";
+
+  click(100, 542);  // "Настройки"
+  ASSERT_TRUE(wait_for([&] { return shot().count(500, 345, 80, 20, highlight) > 200; }, 10s))
+      << "the overlay key's caps on the settings page";
+  click(500, 395);  // the menu key's field: "Нет бинда" gives way to the wider "Нажмите клавишу"
+  ASSERT_TRUE(wait_for([&] { return shot("e2e-bind-after-hot-key").count(470, 387, 45, 16, light) > 10; }, 10s))
+      << "capturing";
+  xp->tap_key(XK_a);  // needs a modifier: refused
+  xp->tap_key(XK_F5);
+  EXPECT_TRUE(wait_for([&] { return saved()["binds"].value("menu", Json()) == Json("F5"); }, 5s)) << saved();
 }
 
 TEST_F(MenuProgramTest, EveryPageOpens) {
@@ -272,14 +320,14 @@ TEST_F(MenuProgramTest, EveryPageOpens) {
   xp->fake_key(XK_Control_L, true);
   xp->fake_key(XK_Shift_L, true);
   xp->sync();
-  std::this_thread::sleep_for(100ms);
+  next_frames();
   xp->tap_key(XK_o);
   xp->sync();
-  std::this_thread::sleep_for(100ms);
+  next_frames();
   xp->fake_key(XK_Shift_L, false);
   xp->fake_key(XK_Control_L, false);
   xp->sync();
-  EXPECT_TRUE(wait_for([&] { return saved()["binds"].value("overlay", Json()) == Json("ctrl+shift+KeyO"); }, 5s))
+  EXPECT_TRUE(wait_for([&] { return saved()["binds"].value("overlay", Json()) == Json("ctrl+shift+KeyO"); }, 30s))
       << saved();
 
   // The colour picker and an option list on the first page.

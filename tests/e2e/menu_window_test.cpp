@@ -3,6 +3,9 @@
 // process-wide queues.
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 #include <X11/X.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -39,7 +42,7 @@ class MenuWindowTest : public ::testing::Test {
     probe = new e2e::XProbe();
     system = platform::create_platform().release();
     menu = system->create_menu_window(START, "quorbel").release();
-    id = probe->find_window("quorbel", 10.0);
+    id = probe->find_window("quorbel", 30.0);
   }
 
   void SetUp() override {
@@ -60,8 +63,9 @@ class MenuWindowTest : public ::testing::Test {
     MENU_CLOSE_REQUEST = false;
   }
 
-  // Events reach the backend only through the drain; the window manager answers in its time.
-  static bool drain_until(const std::function<bool()>& done, double seconds = 5.0) {
+  // Events reach the backend only through the drain; the window manager answers in its time,
+  // which on a busy machine can be long.
+  static bool drain_until(const std::function<bool()>& done, double seconds = 30.0) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
       probe->sync();
@@ -115,6 +119,25 @@ TEST_F(MenuWindowTest, HidesShowsMinimisesAndRestores) {
   EXPECT_TRUE(drain_until([] { return !menu->iconic(); }));
   menu->show();
   EXPECT_TRUE(drain_until([] { return probe->mapped_state(id) == IsViewable; }));
+}
+
+// The frame asks every pass whether the window is minimised: the answer comes from the window
+// manager's state changes, with no request to the server (a request with a reply is a round trip
+// the frame would wait on).
+TEST_F(MenuWindowTest, MinimisedStateFollowsTheWindowManagerWithoutAskingTheServer) {
+  Display* own = glfwGetX11Display();
+  auto asks_nothing = [own](bool expected) {
+    const unsigned long next = XNextRequest(own);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(menu->iconic(), expected);
+    EXPECT_EQ(XNextRequest(own), next) << "iconic() sent a request";
+  };
+  asks_nothing(false);
+  probe->iconify(id);  // another client's doing, as a task bar's
+  ASSERT_TRUE(drain_until([] { return menu->iconic(); }));
+  asks_nothing(true);
+  menu->restore();
+  ASSERT_TRUE(drain_until([] { return !menu->iconic() && probe->mapped_state(id) == IsViewable; }));
+  asks_nothing(false);
 }
 
 TEST_F(MenuWindowTest, MovesResizesAndStaysOnTopWhenPinned) {
@@ -304,8 +327,9 @@ class HotkeyTest : public MenuWindowTest {
     menu->unregister_hotkey(1);
     menu->unregister_hotkey(2);
   }
-  // Whether the flag was set within a short while; it is taken.
-  static bool fired(std::atomic<bool>& flag, double seconds = 1.0) {
+  // Whether the flag was set within `seconds`; it is taken. A press that must not set it is
+  // given a second to show that it does not.
+  static bool fired(std::atomic<bool>& flag, double seconds = 30.0) {
     bool set = false;
     drain_until([&] { return set = flag.exchange(false); }, seconds);
     return set;
@@ -342,7 +366,7 @@ TEST_F(HotkeyTest, WithoutNoRepeatAHeldKeyRepeatsItsRequest) {
   ASSERT_TRUE(menu->register_hotkey(2, 0, vk::F1 + 7));
   probe->fake_key(XK_F8, true);
   EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
-  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST, 1.5));
+  EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
   probe->fake_key(XK_F8, false);
   drain();
 }
@@ -357,12 +381,12 @@ TEST_F(HotkeyTest, LockKeysDoNotMatterButOtherModifiersDo) {
   }
   probe->tap_key(XK_k, {XK_Control_L});
   probe->tap_key(XK_k, {XK_Control_L, XK_Shift_L, XK_Alt_L});
-  EXPECT_FALSE(fired(MENU_HOTKEY_REQUEST));
+  EXPECT_FALSE(fired(MENU_HOTKEY_REQUEST, 1.0));
 
   // A keypad digit is one only with Num Lock on, as Windows reads it.
   ASSERT_TRUE(menu->register_hotkey(2, platform::hotkey_mod::CONTROL | NOREPEAT, vk::NUMPAD0 + 4));
   probe->tap_key(XK_KP_Left, {XK_Control_L});
-  EXPECT_FALSE(fired(OVERLAY_TOGGLE_REQUEST));
+  EXPECT_FALSE(fired(OVERLAY_TOGGLE_REQUEST, 1.0));
   probe->tap_key(XK_Num_Lock);
   probe->tap_key(XK_KP_4, {XK_Control_L});
   EXPECT_TRUE(fired(OVERLAY_TOGGLE_REQUEST));
@@ -373,7 +397,7 @@ TEST_F(HotkeyTest, UnregisteringOrReRegisteringFreesTheOldKey) {
   ASSERT_TRUE(menu->register_hotkey(1, CTRL_SHIFT | NOREPEAT, 'K'));
   ASSERT_TRUE(menu->register_hotkey(1, CTRL_SHIFT | NOREPEAT, 'L'));
   probe->tap_key(XK_k, {XK_Control_L, XK_Shift_L});
-  EXPECT_FALSE(fired(MENU_HOTKEY_REQUEST));
+  EXPECT_FALSE(fired(MENU_HOTKEY_REQUEST, 1.0));
   EXPECT_FALSE(probe->grab_key(XK_l, ControlMask | ShiftMask));
   EXPECT_TRUE(probe->grab_key(XK_k, ControlMask | ShiftMask));
   probe->ungrab_key(XK_k, ControlMask | ShiftMask);

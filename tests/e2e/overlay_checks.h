@@ -53,9 +53,7 @@ inline bool coloured(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - s
 // The root window now, as 8-bit RGB; `png` keeps it as a picture to look at, `raw` is scratch.
 inline Shot screenshot(const std::string& png, const std::string& raw) {
   Shot shot;
-  if (run_command("import -window root '" + png + "' && convert '" + png + "' -depth 8 'rgb:" + raw + "'") != 0)
-    return shot;
-  std::string bytes = read_file(raw);
+  const std::string bytes = screenshot_rgb(png, raw);
   shot.rgb.assign(bytes.begin(), bytes.end());
   return shot;
 }

@@ -29,7 +29,7 @@ class OverlayWindowTest : public ::testing::Test {
     probe->set_xft_dpi(144);
     system = platform::create_platform().release();
     overlay = system->create_overlay_window(system->primary_monitor()).release();
-    id = probe->find_window("plinq native", 10.0);
+    id = probe->find_window("plinq native", 30.0);
   }
 
   void SetUp() override {

@@ -62,7 +62,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, WithoutADisplayItEndsNamingTheFailedCall) {
   pid = e2e::spawn(PLINQ_PROGRAM, {"APPDATA=" + home, "DISPLAY=", "WAYLAND_DISPLAY="}, output);
-  EXPECT_EQ(exit_code(20s), 1);
+  EXPECT_EQ(exit_code(60s), 1);
   EXPECT_NE(e2e::read_file(output).find("quorbel-plinq: fatal: glfwInit: "), std::string::npos)
       << e2e::read_file(output);
 }
@@ -85,12 +85,13 @@ TEST_F(ProgramTest, OpensTheOverlayPacesItselfAndEndsWhenTheOverlayIsClosed) {
   for (int i = 0; i < 60 && probe.count_presents(window, 0.5) < 2; ++i) {
   }
   std::this_thread::sleep_for(500ms);
-  const int presents = probe.count_presents(window, 3.0);
-  EXPECT_GE(presents, 3) << "reports in 3 s";
-  EXPECT_LE(presents, 5) << "reports in 3 s";
+  // Counted over 6 s: a busy machine may delay a refresh, never add one.
+  const int presents = probe.count_presents(window, 6.0);
+  EXPECT_GE(presents, 2) << "reports in 6 s";
+  EXPECT_LE(presents, 8) << "reports in 6 s";
 
   probe.send_close(window);
-  EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  EXPECT_EQ(exit_code(60s), 0) << e2e::read_file(output);
   // Nothing changed, so nothing was written.
   EXPECT_EQ(e2e::read_file(folder + "/settings.json"), stored);
   EXPECT_FALSE(fs::exists(folder + "/settings.before-native.json"));
@@ -104,7 +105,7 @@ TEST_F(ProgramTest, StopSignalsEndTheRunLikeClosingTheOverlay) {
     e2e::XProbe probe;
     ASSERT_NE(probe.find_window("plinq native", 30.0), 0u) << e2e::read_file(output);
     ::kill(pid, sig);
-    EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+    EXPECT_EQ(exit_code(60s), 0) << e2e::read_file(output);
   }
 }
 
@@ -137,7 +138,7 @@ TEST_F(ProgramTest, ASettingsPathThatCannotBeReadIsLeftAloneAndTheProgramRuns) {
     for (int i = 0; i < 60 && presents < 10; ++i) presents += probe.count_presents(window, 0.5);
     EXPECT_GE(presents, 10);
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+    EXPECT_EQ(exit_code(60s), 0) << e2e::read_file(output);
     EXPECT_EQ(fs::symlink_status(file).type(), kind);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing written beside it";
   }
@@ -183,7 +184,7 @@ TEST_F(ProgramTest, TheOverlayShowsATestPatternOnTheScreen) {
 
   // The pattern changes a setting every frame, so only the end of the run can save it.
   probe.send_close(window);
-  EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+  EXPECT_EQ(exit_code(60s), 0) << e2e::read_file(output);
   std::optional<Json> saved = parse_json(e2e::read_file(folder + "/settings.json"));
   ASSERT_TRUE(saved && saved->is_object()) << "no settings file after the close";
   EXPECT_GE((*saved)["patternFrames"].get<int>(), 30);

@@ -19,12 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/tray_host.h"
 #include "e2e/xvfb.h"
 
 namespace plinq {
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::connect_to;
+using e2e::SessionBus;
 
 constexpr const char* WATCHER_XML = R"(<node>
   <interface name="org.kde.StatusNotifierWatcher">
@@ -38,41 +41,6 @@ constexpr const char* WATCHER_XML = R"(<node>
     <signal name="StatusNotifierHostRegistered"/>
   </interface>
 </node>)";
-
-// A connection of its own to the bus at `address`; null (and the test failed) when none.
-GDBusConnection* connect_to(const std::string& address, const char* who) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  if (bus == nullptr) {
-    ADD_FAILURE() << who << " connection: " << error->message;
-    g_clear_error(&error);
-  }
-  return bus;
-}
-
-// A private session bus for one test.
-class SessionBus {
- public:
-  SessionBus() {
-    std::string file = e2e::make_temp_dir() + "/bus";
-    int rc = e2e::run_command("dbus-daemon --session --fork --print-address=1 --print-pid=1 > '" +
-                              file + "'");
-    std::istringstream lines(e2e::read_file(file));
-    std::getline(lines, address);
-    lines >> pid;
-    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
-    if (rc != 0 || address.empty()) ADD_FAILURE() << "dbus-daemon did not start";
-  }
-  ~SessionBus() {
-    if (pid > 0) ::kill(pid, SIGTERM);
-  }
-  std::string address;
-  pid_t pid = -1;
-};
 
 // Takes the watcher's well-known name on the bus and records the items that register, on a
 // thread of its own with its own main context. It has no host (no panel showing the items) until
@@ -280,6 +248,34 @@ class Panel {
     return out;
   }
 
+  // Whether the icon's pictures hold one of the size they say (ARGB, 4 bytes a pixel).
+  bool has_picture(const std::string& service, const std::string& path) {
+    GVariant* reply = call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"));
+    if (reply == nullptr) return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    bool found = false;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)"))) {
+      GVariantIter iter;
+      g_variant_iter_init(&iter, value);
+      gint32 w = 0, h = 0;
+      GVariant* bytes = nullptr;
+      while (g_variant_iter_next(&iter, "(ii@ay)", &w, &h, &bytes)) {
+        found = found || (w > 0 && h > 0 && g_variant_n_children(bytes) == static_cast<gsize>(w) * h * 4);
+        g_variant_unref(bytes);
+      }
+    }
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return found;
+  }
+
+  void activate(const std::string& service, const std::string& path) {
+    GVariant* reply = call(service, path, "org.kde.StatusNotifierItem", "Activate", g_variant_new("(ii)", 10, 10));
+    if (reply != nullptr) g_variant_unref(reply);
+  }
+
   void click(const std::string& service, const std::string& menu, int id) {
     GVariant* reply = call(service, menu, "com.canonical.dbusmenu", "Event",
                            g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
@@ -347,7 +343,7 @@ TEST_F(TrayTest, WithoutASessionBusTheProgramRunsWithoutAnIconAndSaysNothing) {
 // No watcher at first, then a watcher without a panel: no icon shown and not a word. A panel that
 // comes later shows the icon, and its menu's entries do what they say; "Выход" ends the run.
 TEST_F(TrayTest, APanelThatComesLaterTakesTheIconAndItsMenuWorks) {
-  SessionBus bus;
+  SessionBus bus(home);
   ASSERT_FALSE(bus.address.empty());
   start(bus.address);
   std::this_thread::sleep_for(1500ms);
@@ -368,10 +364,7 @@ TEST_F(TrayTest, APanelThatComesLaterTakesTheIconAndItsMenuWorks) {
   Panel panel(bus.address);
   const char* item = "org.kde.StatusNotifierItem";
   EXPECT_EQ(panel.string_property(service, path, item, "Title"), "quorbel");
-  EXPECT_EQ(panel.string_property(service, path, item, "IconName"), "quorbel-plinq");
-  std::string folder = panel.string_property(service, path, item, "IconThemePath");
-  EXPECT_EQ(folder, home + "/quorbel-plinq");
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/quorbel-plinq.png"));
+  EXPECT_TRUE(panel.has_picture(service, path)) << "hosts skip pictures whose size is not 4 x w x h";
   std::string menu = panel.string_property(service, path, item, "Menu");
   ASSERT_FALSE(menu.empty());
 
@@ -384,15 +377,18 @@ TEST_F(TrayTest, APanelThatComesLaterTakesTheIconAndItsMenuWorks) {
   EXPECT_TRUE(wait_for_line("toggle", 5s));
   panel.click(service, menu, entries[0].first);
   EXPECT_TRUE(wait_for_line("open", 5s));
+  // What hosts call on a left click: the window, as "Открыть".
+  panel.activate(service, path);
+  EXPECT_TRUE(wait_for_line("open\nopen", 5s));
   panel.click(service, menu, entries[2].first);
   EXPECT_EQ(exit_code(10s), 0);
-  EXPECT_EQ(e2e::read_file(output), "menu ready\ntray shown\ntoggle\nopen\nquit\nended\n");
+  EXPECT_EQ(e2e::read_file(output), "menu ready\ntray shown\ntoggle\nopen\nopen\nquit\nended\n");
 }
 
 // The whole program: its icon registers once the menu has loaded, and "Выход" ends the run with
 // what changed just before saved.
 TEST_F(TrayTest, TheProgramsQuitEntryEndsItWithItsSettingsSaved) {
-  SessionBus bus;
+  SessionBus bus(home);
   ASSERT_FALSE(bus.address.empty());
   StandInWatcher watcher(bus.address);
   ASSERT_TRUE(watcher.owns_name());
@@ -419,7 +415,7 @@ TEST_F(TrayTest, TheProgramsQuitEntryEndsItWithItsSettingsSaved) {
 }
 
 TEST_F(TrayTest, WithoutAWatcherTheProgramRunsWithoutAnIconAndSaysNothing) {
-  SessionBus bus;
+  SessionBus bus(home);
   ASSERT_FALSE(bus.address.empty());
   start_program(bus.address);
   std::this_thread::sleep_for(4s);

@@ -193,6 +193,28 @@ TEST_F(Win32Windows, TheMenuProcedureFeedsTheQueuesAndFlags) {
   EXPECT_TRUE(TRAY_SHOW_REQUEST.exchange(false));
 }
 
+// Both messages of a click dispatched before the next frame: that frame sees the press and the
+// one after it the release, on either window.
+TEST_F(Win32Windows, APressReleasedBeforeTheFrameIsStillTheFramesPress) {
+  struct Case {
+    HWND hwnd;
+    ButtonPresses& presses;
+    std::atomic<bool>* held;  // the menu's; the overlay's button is polled
+  };
+  auto m = menu();
+  auto o = overlay();
+  for (const Case& k : {Case{m->hwnd(), MENU_MOUSE_PRESSES, &MENU_MOUSE_DOWN}, Case{o->hwnd(), OVERLAY_MOUSE_PRESSES, nullptr}}) {
+    k.presses.clear();
+    SendMessageW(k.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(k.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    const bool held = k.held != nullptr && k.held->load();
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(k.presses.frame_state(false, held));
+    EXPECT_FALSE(k.presses.frame_state(true, held));
+    EXPECT_FALSE(k.presses.frame_state(false, held)) << "one press, one frame";
+  }
+}
+
 TEST_F(Win32Windows, TrayCommandsSetTheirRequests) {
   apply_tray_command(0);
   EXPECT_FALSE(TRAY_SHOW_REQUEST.load() || OVERLAY_TOGGLE_REQUEST.load() || TRAY_QUIT_REQUEST.load())

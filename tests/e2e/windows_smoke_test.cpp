@@ -103,7 +103,7 @@ TEST_F(WindowsSmoke, TheTestPatternDrawsThroughDirect3DAndItsSettingIsSavedAtThe
   // The pattern changes a setting every frame: only the end of the run saves it, by the move
   // of settings.tmp over the file.
   close("plinq-overlay-pattern.exe");
-  EXPECT_EQ(exit_code(30s), 0) << output();
+  EXPECT_EQ(exit_code(90s), 0) << output();
   std::optional<Json> saved = parse_json(e2e::read_file(settings_file()));
   ASSERT_TRUE(saved && saved->is_object()) << "no settings file after the close";
   EXPECT_GE((*saved)["patternFrames"].get<int>(), 30);
@@ -133,13 +133,18 @@ TEST_F(WindowsSmoke, TheDemoMatchIsDrawnTheOverlayHotKeyIsSavedAndTheProgramEnds
   ASSERT_NE(menu, 0u) << output();
 
   // The overlay hot key (RegisterHotKey on the menu window) while the menu has the focus: each
-  // press flips "show", and the change reaches the file 300 ms later, by a move over it.
+  // press flips "show", and the change reaches the file 300 ms later, by a move over it. The
+  // loading screen takes no hot key, so a press that changed nothing is made again; the wait for
+  // each is long enough for a busy machine, where a second press would flip it back.
   auto press_and_wait_for = [&](bool show) {
     std::optional<bool> got;
-    for (int attempt = 0; attempt < 10 && got != show; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (got != show && std::chrono::steady_clock::now() < deadline) {
       probe.focus(menu);
       probe.tap_key(XK_o, {XK_Control_L, XK_Shift_L});
-      for (int i = 0; i < 20 && (got = saved_show(settings_file())) != show; ++i) std::this_thread::sleep_for(100ms);
+      const auto press_deadline = std::chrono::steady_clock::now() + 10s;
+      while ((got = saved_show(settings_file())) != show && std::chrono::steady_clock::now() < press_deadline)
+        std::this_thread::sleep_for(100ms);
     }
     return got == show;
   };
@@ -149,9 +154,10 @@ TEST_F(WindowsSmoke, TheDemoMatchIsDrawnTheOverlayHotKeyIsSavedAndTheProgramEnds
 
   // The menu goes to the tray, leaving the overlay alone on the screen.
   probe.send_close(menu);
-  std::this_thread::sleep_for(3s);  // the stream, the first cards and the icons
+  // The stream, the first cards and the icons take their time: shots until one shows them.
   std::string why = "no screenshot";
-  for (int attempt = 0; attempt < 20 && !why.empty(); ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  for (int attempt = 0; !why.empty() && std::chrono::steady_clock::now() < deadline; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(500ms);
     e2e::Shot shot = e2e::screenshot(std::string(PLINQ_SHOT_DIR) + "/e2e-windows-demo.png", home + "/shot.rgb");
     why = shot.valid() ? e2e::demo_match_missing(shot) : "the screenshot could not be read";
@@ -159,7 +165,7 @@ TEST_F(WindowsSmoke, TheDemoMatchIsDrawnTheOverlayHotKeyIsSavedAndTheProgramEnds
   EXPECT_EQ(why, "") << "see " PLINQ_SHOT_DIR "/e2e-windows-demo.png\n" << output();
 
   close("quorbel-plinq.exe");
-  EXPECT_EQ(exit_code(30s), 0) << output();
+  EXPECT_EQ(exit_code(90s), 0) << output();
   EXPECT_EQ(saved_show(settings_file()), std::optional<bool>(true)) << "the file is whole after the end";
   EXPECT_FALSE(fs::exists(home + "/quorbel plinq/settings.tmp"));
 }

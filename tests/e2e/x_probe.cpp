@@ -11,7 +11,6 @@
 #include <X11/extensions/shape.h>
 
 #include <chrono>
-#include <climits>
 #include <thread>
 
 namespace plinq::e2e {
@@ -137,6 +136,12 @@ void XProbe::send_close(unsigned long window) {
   XFlush(d);
 }
 
+void XProbe::iconify(unsigned long window) {
+  Display* d = dpy(display_);
+  XIconifyWindow(d, window, DefaultScreen(d));
+  XFlush(d);
+}
+
 void XProbe::send_key(unsigned long window, unsigned long keysym, unsigned int state) {
   Display* d = dpy(display_);
   for (int type : {KeyPress, KeyRelease}) {
@@ -175,42 +180,51 @@ void XProbe::set_xft_dpi(int dpi) {
   XSync(d, False);
 }
 
-int XProbe::count_presents(unsigned long window, double seconds) {
-  return damage_reports(window, seconds, INT_MAX);
+int XProbe::count_presents(unsigned long window, double seconds) { return watch_presents(window, seconds, 0); }
+
+bool XProbe::wait_presents(unsigned long window, int n, double seconds) {
+  // A new watch reports the window once as well: one more than asked for.
+  return watch_presents(window, seconds, n + 1) > n;
 }
 
-bool XProbe::wait_for_presents(unsigned long window, int count, double seconds) {
-  // The first report of a new watch is the whole window, not a present.
-  return damage_reports(window, seconds, count + 1) - 1 >= count;
-}
-
-int XProbe::damage_reports(unsigned long window, double seconds, int enough) {
+int XProbe::watch_presents(unsigned long window, double seconds, int enough) {
   Display* d = dpy(display_);
   int event_base = 0, error_base = 0;
   if (!XDamageQueryExtension(d, &event_base, &error_base)) {
     ADD_FAILURE() << "the X server has no DAMAGE extension";
     return -1;
   }
+  // The window may end meanwhile (a click that quits the program): no error of the test.
+  auto previous = XSetErrorHandler(ignore_error);
   // Non-empty reports: one event per present once the damage is subtracted each time.
   Damage damage = XDamageCreate(d, window, XDamageReportNonEmpty);
   XSync(d, False);
-  int reports = 0;
+  int presents = 0;
+  bool alive = true;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (reports < enough && std::chrono::steady_clock::now() < deadline) {
-    while (XPending(d) > 0 && reports < enough) {
+  auto next_look = std::chrono::steady_clock::now();
+  while ((enough == 0 || presents < enough) && alive && std::chrono::steady_clock::now() < deadline) {
+    while (XPending(d) > 0) {
       XEvent e;
       XNextEvent(d, &e);
       if (e.type == event_base + XDamageNotify) {
-        ++reports;
+        ++presents;
         XDamageSubtract(d, damage, None, None);
         XFlush(d);
       }
+    }
+    if (std::chrono::steady_clock::now() >= next_look) {
+      // A window taken off the screen presents nothing until it is back.
+      XWindowAttributes attributes;
+      alive = XGetWindowAttributes(d, window, &attributes) != 0 && attributes.map_state == IsViewable;
+      next_look += std::chrono::milliseconds(200);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   XDamageDestroy(d, damage);
   XSync(d, False);
-  return reports;
+  XSetErrorHandler(previous);
+  return presents;
 }
 
 void XProbe::warp_pointer(int x, int y) {

@@ -23,6 +23,8 @@ class XProbe {
   unsigned int mapped_state(unsigned long window);
 
   void send_close(unsigned long window);
+  // Asks the window manager to minimise the window, as a task bar does (ICCCM WM_CHANGE_STATE).
+  void iconify(unsigned long window);
   // A key press and release, as the server would deliver it, for this key symbol.
   void send_key(unsigned long window, unsigned long keysym, unsigned int state = 0);
   // A wheel notch: button 4 away from the user, 5 toward.
@@ -31,9 +33,10 @@ class XProbe {
   void set_xft_dpi(int dpi);
   // How many times the window's contents were replaced within `seconds` (one per present).
   int count_presents(unsigned long window, double seconds);
-  // Waits until the window has been presented `count` times from now (a program that draws every
-  // frame has then run as many frames), at most `seconds`; false when it was not.
-  bool wait_for_presents(unsigned long window, int count, double seconds);
+  // Waits until the window has presented `n` times from now; false when `seconds` pass first or
+  // the window goes away or off the screen. A program that reads its input once a frame has seen what came before
+  // the call once two frames are presented.
+  bool wait_presents(unsigned long window, int n, double seconds);
   void warp_pointer(int x, int y);
   unsigned long focused_window();
   void sync();
@@ -67,9 +70,9 @@ class XProbe {
   void ungrab_key(unsigned long keysym, unsigned int modifiers);
 
  private:
-  // Damage reports of the window within `seconds`, stopping at `enough`.
-  int damage_reports(unsigned long window, double seconds, int enough);
-
+  // Presents until `seconds` pass, `enough` of them came (0: no limit) or the window is gone or
+  // unmapped.
+  int watch_presents(unsigned long window, double seconds, int enough);
   void* display_;
 };
 

@@ -176,6 +176,22 @@ std::string shot_path(const std::string& dir, const std::string& name) {
   return dir + "/" + name + (wm.empty() ? "" : "-" + wm) + ".png";
 }
 
+std::string screenshot_rgb(const std::string& png, const std::string& raw) {
+  // Taken beside `raw` and only then put in place whole: tests running at once keep pictures under
+  // the same names, and one must never read another's half-written file.
+  const std::string own = raw + ".png";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (run_command("import -window root '" + own + "' && convert '" + own + "' -depth 8 'rgb:" + raw + "'") != 0)
+      continue;
+    std::error_code error;
+    const std::string part = png + "." + std::to_string(::getpid());
+    if (std::filesystem::copy_file(own, part, std::filesystem::copy_options::overwrite_existing, error))
+      std::filesystem::rename(part, png, error);
+    return read_file(raw);
+  }
+  return {};
+}
+
 std::string make_temp_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "plinq-e2e-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);

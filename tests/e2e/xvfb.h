@@ -39,6 +39,11 @@ std::string read_file(const std::string& path);
 // runs, so that the runs on the different desktops, side by side, keep their own.
 std::string shot_path(const std::string& dir, const std::string& name);
 
+// The root window now as 8-bit RGB rows (empty when no screenshot could be taken); `png` keeps it
+// as a picture to look at, `raw` is scratch. A capture that fails (a window mapped or gone while
+// it reads, on a busy server) is taken again.
+std::string screenshot_rgb(const std::string& png, const std::string& raw);
+
 // A fresh private folder under the temporary folder.
 std::string make_temp_dir();
 

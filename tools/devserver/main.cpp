@@ -14,6 +14,9 @@ using namespace plinq::dev;
 
 namespace {
 
+// Well above the connections one program keeps open at once.
+constexpr size_t WORKERS = 64;
+
 Options parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -50,9 +53,18 @@ int main(int argc, char** argv) {
     if (getppid() != parent) return 1;
   }
   httplib::Server primary, second;
-  // Without TCP_NODELAY a reply on a reused connection waits ~40 ms for the client's delayed ACK.
-  primary.set_tcp_nodelay(true);
-  second.set_tcp_nodelay(true);
+  for (httplib::Server* s : {&primary, &second}) {
+    // Without TCP_NODELAY a reply on a reused connection waits ~40 ms for the client's delayed ACK.
+    s->set_tcp_nodelay(true);
+    // A worker stays with its connection while it is kept alive (5 s) and for as long as a watch
+    // stream is held. The program keeps 16 icon connections, the stream and the update checks
+    // open; with the default pool (one worker per core, at least 8) a request waits for a
+    // kept-alive connection to time out.
+    s->new_task_queue = [] { return new httplib::ThreadPool(WORKERS); };
+    // The icon workers fetch a few hundred pictures over those connections: closing each after
+    // five requests made them connect again and again.
+    s->set_keep_alive_max_count(1000);
+  }
   int p1 = bind_port(primary, options.get("port", "0"));
   int p2 = bind_port(second, options.get("second-port", "0"));
   if (p1 <= 0 || p2 <= 0) {

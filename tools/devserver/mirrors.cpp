@@ -9,6 +9,8 @@
 //   --mirror-tampered          one byte of the installer changed after signing
 //   --mirror-bad-signature     the signature's trusted comment changed, so it no longer verifies
 //   --mirror-delay=MS          every reply waits that long first
+//   --mirror-installer-delay=MS  the installer's reply waits that long first (the download stays
+//                              out long enough to be seen on a busy machine)
 //   --mirror-no-length         the installer is sent chunked, without Content-Length
 //   --mirror-500               every reply is a 500
 #include <chrono>
@@ -31,6 +33,7 @@ struct MirrorFaults {
   bool no_length = false;
   bool fail = false;
   int delay_ms = 0;
+  int installer_delay_ms = 0;
 };
 
 struct Release {
@@ -93,6 +96,8 @@ void serve_mirror(httplib::Server& server, const std::string& base, std::shared_
       return;
     }
     std::string name = req.matches[1];
+    if (name == installer_name && faults.installer_delay_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(faults.installer_delay_ms));
     if (name == "latest.json") {
       res.set_content(manifest_text, "application/json");
     } else if (name == installer_name && faults.no_length) {
@@ -125,7 +130,8 @@ void register_mirrors(Hosts& hosts, const Options& options) {
                       .bad_signature = options.has("mirror-bad-signature"),
                       .no_length = options.has("mirror-no-length"),
                       .fail = options.has("mirror-500"),
-                      .delay_ms = std::atoi(options.get("mirror-delay", "0").c_str())};
+                      .delay_ms = std::atoi(options.get("mirror-delay", "0").c_str()),
+                      .installer_delay_ms = std::atoi(options.get("mirror-installer-delay", "0").c_str())};
   std::string only = options.get("mirror-only", "");
   serve_mirror(hosts.primary, hosts.primary_base(), release, only == "second" ? MirrorFaults{} : faults);
   serve_mirror(hosts.second, hosts.second_base(), release, only == "primary" ? MirrorFaults{} : faults);

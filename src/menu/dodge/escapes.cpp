@@ -119,8 +119,7 @@ void DodgePage::escapes_column(Menu& m, const Json& entry, const Json& names, Se
     if (row.dragged) m.rect(661, r, 940, r + ROW_H, 0x171413, m.alpha_byte(255));
     const bool skipped = dodge_is_skipped(settings, id, e);
     m.draw_glyph(GLYPH_HANDLE, 12, 0x9B928E, 667, r + 17);
-    if (!m.input_blocked && 659 <= m.mouse_x && m.mouse_x < 675 && r + 6 <= m.mouse_y && m.mouse_y < r + 28 &&
-        m.clicked) {
+    if (m.inside(659, r + 6, 16, 22) && m.clicked) {
       drag_id = e;
       drag_y = row.y;
       drag_grab = m.mouse_y - top + right_scroll - row.y;
@@ -133,8 +132,7 @@ void DodgePage::escapes_column(Menu& m, const Json& entry, const Json& names, Se
     m.label(FONT_TEXT, escape_label(names, e), 13, skipped ? 0x9B928E : 0xEDEAE9, 0, 722, r + 17);
     NameBuf line_id("line:", id, ":");
     if (m.toggle(line_id.append(e), !skipped, 908, r + 9, dt)) skip_writes.emplace_back(e, !skipped);
-    if (m.right_clicked && !m.input_blocked && 661 <= m.mouse_x && m.mouse_x < 940 && r <= m.mouse_y &&
-        m.mouse_y < r + ROW_H && is_ally(e))
+    if (m.right_clicked && m.inside(661, r, 279, ROW_H) && is_ally(e))
       open_saves_popup(m, e);
     if (!row.dragged && row.y < ROW_H * static_cast<float>(n - 1) - 1) {
       const float line = round_half_away((r + 33) * s);

@@ -33,6 +33,9 @@ void Menu::page_body(SettingsStore& settings, std::string_view status, float dt)
   // Key presses matter only to a running hot-key capture; left queued they would replay into
   // the next one.
   if (!bind_capture) MENU_KEY_QUEUE.clear();
+  // Under the code dialog's opaque cover nothing of the column or the page would show; their
+  // animations wait, as the preview's copy does on a page without one.
+  if (code_dialog && code_dialog->covers()) return;
   navigation_column(settings, status, dt);
   page_content(settings, dt);
 }

@@ -35,16 +35,22 @@ void ease_bool(Json& current, const Json& target, PreviewEaseContext& ctx) {
   const bool on = target.get<bool>();
   ctx.id.assign("pv:").append(ctx.path);
   float& v = ctx.anims.at(ctx.id, on ? 1.0f : 0.0f);
+  const float before = v;
   v = clampf(v + (on ? ctx.dt : -ctx.dt) / BOOL_FADE_SECONDS, 0, 1);
   // Turned off, it stays drawn until its fade has run out.
+  if (current.get<bool>() != (v > 0)) ctx.changed = true;
   current = v > 0;
-  // Found first: the map's own insert would make a node only to drop it again.
+  if (v != before) ctx.changed = true;
+  // Found first: the map's own insert would make a node only to drop it again. An entry there
+  // already holds this same fade's last value, so only a moved fade changes it.
   Json eased = preview_number(v * v * (3 - 2 * v));
   auto& flat = ctx.flat.get_ref<Json::object_t&>();
-  if (auto it = flat.find(ctx.path); it != flat.end())
+  if (auto it = flat.find(ctx.path); it != flat.end()) {
     it->second = std::move(eased);
-  else
+  } else {
     flat.emplace(ctx.path, std::move(eased));
+    ctx.changed = true;
+  }
   ++ctx.flat_written;
 }
 
@@ -52,6 +58,8 @@ void ease_number(Json& current, const Json& target, PreviewEaseContext& ctx) {
   const float c = static_cast<float>(*json_number(current)), t = static_cast<float>(*json_number(target));
   const float n = std::fabs(c - t) < NUMBER_SNAP ? t : c + ctx.k * (t - c);
   if (!(n == t)) ctx.animating = true;
+  // An integer becomes a float (the same number, another form) once.
+  if (!(n == c) || !current.is_number_float()) ctx.changed = true;
   current = preview_number(n);
 }
 
@@ -60,6 +68,7 @@ void ease_colour(Json& current, const Json& target, PreviewEaseContext& ctx) {
   const std::string& tgt = target.get_ref<const std::string&>();
   if (cur.size() != 7) {
     cur = tgt;
+    ctx.changed = true;
     return;
   }
   if (cur == tgt) return;
@@ -77,15 +86,22 @@ void ease_colour(Json& current, const Json& target, PreviewEaseContext& ctx) {
     out[i] = HEX[b >> 4];
     out[i + 1] = HEX[b & 15];
   }
+  if (cur.compare(0, 7, out, 7) != 0) ctx.changed = true;
   cur.assign(out, 7);  // the same length: no new buffer
 }
 
 // Anything else follows at once; an equal value is left alone so that nothing is copied.
-void follow(Json& current, const Json& target) {
+void follow(Json& current, const Json& target, PreviewEaseContext& ctx) {
   if (current.is_string() && target.is_string()) {
-    current.get_ref<std::string&>() = target.get_ref<const std::string&>();
+    std::string& cur = current.get_ref<std::string&>();
+    const std::string& tgt = target.get_ref<const std::string&>();
+    if (cur != tgt) {
+      cur = tgt;
+      ctx.changed = true;
+    }
   } else if (current.type() != target.type() || current != target) {
     current = target;
+    ctx.changed = true;
   }
 }
 
@@ -93,7 +109,7 @@ void walk(Json& current, const Json& target, PreviewEaseContext& ctx) {
   if (current.is_boolean() && target.is_boolean()) return ease_bool(current, target, ctx);
   if (current.is_number() && target.is_number()) return ease_number(current, target, ctx);
   if (current.is_string() && is_colour(target)) return ease_colour(current, target, ctx);
-  if (!current.is_object() || !target.is_object()) return follow(current, target);
+  if (!current.is_object() || !target.is_object()) return follow(current, target, ctx);
   // Both maps are in key order, so they are walked side by side instead of looked up.
   auto& cur = current.get_ref<Json::object_t&>();
   const auto& tgt = target.get_ref<const Json::object_t&>();
@@ -104,6 +120,7 @@ void walk(Json& current, const Json& target, PreviewEaseContext& ctx) {
     if (it == cur.end() || it->first != key) {
       // Appears now: copied at once, so its switches have no fade until the next frame.
       cur.emplace_hint(it, key, child);
+      ctx.changed = true;
       continue;
     }
     if (depth > 0) ctx.path += '.';
@@ -124,20 +141,27 @@ void animate_preview(Json& current, const Json& target, std::string_view path, P
   walk(current, target, ctx);
 }
 
-bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt) {
-  PreviewEaseContext ctx{.anims = anims, .flat = Json::object(), .k = 1 - std::exp(-dt / 0.07f), .dt = dt};
+bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt, bool* changed) {
+  PreviewEaseContext ctx{.anims = anims, .k = 1 - std::exp(-dt / 0.07f), .dt = dt};
   // Last frame's "~k" is refilled rather than made anew: every entry is marked stale (null), the
   // walk writes each switch it meets, and what no switch wrote goes.
+  bool refilled = false;
   if (copy.is_object()) {
-    if (auto k = copy.find("~k"); k != copy.end() && k->is_object()) ctx.flat = std::move(*k);
+    if (auto k = copy.find("~k"); k != copy.end() && k->is_object()) {
+      ctx.flat = std::move(*k);
+      refilled = true;
+    }
   }
   for (auto& [key, v] : ctx.flat.items()) v = nullptr;
   animate_preview(copy, settings, "", ctx);
   if (ctx.flat_written != ctx.flat.size()) {
     auto& flat = ctx.flat.get_ref<Json::object_t&>();
     std::erase_if(flat, [](const auto& entry) { return entry.second.is_null(); });
+    ctx.changed = true;
   }
+  if (!refilled) ctx.changed = true;
   copy["~k"] = std::move(ctx.flat);
+  if (changed != nullptr) *changed = ctx.changed;
   return ctx.animating;
 }
 

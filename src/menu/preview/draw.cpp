@@ -61,7 +61,7 @@ void Menu::draw_preview(std::string_view page, bool previous, Json& eased, const
   // The fog marks' age limit is the user's, not the eased copy's, so the sample's cycle does not
   // restart while the slider eases.
   const double fog_max = settings.get_number("style.fog.max", 90);
-  const Json snap = preview_snapshot(page, t, fog_max);
+  const Json& snap = (previous ? prev_preview_sample : preview_sample).at(page, t, fog_max);
   SettingsStore shown = SettingsStore::preview(std::move(eased));
   if (page == "look" || page == "toasts") scene.demo_notifications(shown, t);
 
@@ -88,8 +88,14 @@ void Menu::page_preview(const SettingsStore& settings, std::string_view page, st
                         std::string_view layer_key, float dt) {
   if (!has_preview(page)) return;  // the copy waits and catches up when a preview shows again
 
+  // Once a frame's easing changed nothing the copy stays as it is until the settings change.
   if (!preview_settings) preview_settings = settings.root;
-  preview_animating = ease_preview_copy(*preview_settings, settings.root, anims, dt);
+  if (!preview_settled || preview_eased_version != settings.version()) {
+    bool changed = true;
+    preview_animating = ease_preview_copy(*preview_settings, settings.root, anims, dt, &changed);
+    preview_settled = !changed;
+    preview_eased_version = settings.version();
+  }
 
   const float x = std::min(1.0f, seconds_between(page_switched_at, now()) / CROSS_FADE_SECONDS);
   const float c = (3 - 2 * x) * x * x;
@@ -115,6 +121,8 @@ void Menu::switch_preview_scenes() {
   prev_preview_scene = std::move(preview_scene);
   preview_scene = Scene();
   preview_scene.clock = std::move(clock);
+  // The sample goes along with its scene; the current slot's old one is remade for its page.
+  std::swap(preview_sample, prev_preview_sample);
 }
 
 }  // namespace plinq

@@ -71,6 +71,43 @@ bool kept(const FocusRow& row, std::string_view layer) {
   return !layer.empty() && std::find(row.kept.begin(), row.kept.end(), layer) != row.kept.end();
 }
 
+// The map square of a map page: its side and its top-left corner relative to the box's.
+struct MapPlace {
+  float side, x, y;
+};
+MapPlace map_place(const FocusRow& row, float w, float h) {
+  const float side = focus_side(row, w, h);
+  return {side, round_half_away(w * 0.5f - side * row.fx), round_half_away(h * 0.5f - side * row.fy)};
+}
+
+Json rect_json(const FocusRow& row, float w, float h) {
+  if (row.map) {
+    const MapPlace m = map_place(row, w, h);
+    return {{"x", preview_number(m.x)}, {"y", preview_number(m.y)}, {"w", preview_number(m.side)},
+            {"h", preview_number(m.side)}};
+  }
+  // A minimap frame as wide as the box lying just below it: the panels sit at its top.
+  return {{"x", 0}, {"y", preview_number(h)}, {"w", preview_number(w)}, {"h", preview_number(w)}};
+}
+
+}  // namespace
+
+// A row's "rect" and "lay" for one box, made once: an edit lends them to the tree it reshapes
+// and takes them back on undo, so drawing a preview builds no JSON. Values lent out already (an
+// edit inside another) are made afresh for the inner edit.
+struct PreviewFocusEdit::Values {
+  float w = 0, h = 0;
+  bool made = false, lent = false;
+  Json rect, lay;
+};
+
+namespace {
+
+PreviewFocusEdit::Values& focus_values(const FocusRow& row) {
+  static std::array<PreviewFocusEdit::Values, PREVIEW_FOCUS.size()> values;
+  return values[static_cast<size_t>(&row - PREVIEW_FOCUS.data())];
+}
+
 }  // namespace
 
 const std::array<std::string_view, 8> PREVIEW_MAP_PAGES = {"fog",  "tp",    "charge", "smoke",
@@ -78,38 +115,53 @@ const std::array<std::string_view, 8> PREVIEW_MAP_PAGES = {"fog",  "tp",    "cha
 
 PreviewFocusEdit::PreviewFocusEdit(std::string_view page, Json& root, float w, float h) : root_(root) {
   const FocusRow& row = focus_row(page);
-  Json rect;
   if (row.map) {
-    const float side = focus_side(row, w, h);
+    const MapPlace m = map_place(row, w, h);
     shows_map = true;
-    map_side = side;
-    map_x = round_half_away(w * 0.5f - side * row.fx);
-    map_y = round_half_away(h * 0.5f - side * row.fy);
-    rect = {{"x", preview_number(map_x)}, {"y", preview_number(map_y)}, {"w", preview_number(side)},
-            {"h", preview_number(side)}};
+    map_side = m.side;
+    map_x = m.x;
+    map_y = m.y;
   } else {
-    // A minimap frame as wide as the box lying just below it: the panels sit at its top.
-    rect = {{"x", 0}, {"y", preview_number(h)}, {"w", preview_number(w)}, {"h", preview_number(w)}};
     clamp_panels = row.clamp;
+  }
+  Json rect, lay;
+  Values& v = focus_values(row);
+  // A NaN side compares unequal, so such a box is made each time.
+  if (!v.lent && !(v.made && v.w == w && v.h == h)) {
+    v = {w, h, true, false, rect_json(row, w, h), lay_json(row)};
+  }
+  if (!v.lent && v.w == w && v.h == h) {
+    lent_ = &v;
+    v.lent = true;
+    rect = std::move(v.rect);
+    lay = std::move(v.lay);
+  } else {
+    rect = rect_json(row, w, h);
+    lay = lay_json(row);
   }
   if (!root_.is_object()) root_ = Json::object();
   swap_in("rect", std::move(rect), rect_);
-  swap_in("lay", lay_json(row), lay_);
+  swap_in("lay", std::move(lay), lay_);
 
   if (auto layers = root_.find("layers"); layers != root_.end() && layers->is_object()) {
     layers_edited_ = true;
-    layers_.reserve(layers->size());
+    size_t i = 0;
     for (auto& [key, on] : layers->items()) {
       const bool keep = kept(row, key);
       const bool shown = keep && (!on.is_boolean() || on.get<bool>());
-      layers_.push_back(std::exchange(on, shown));
+      Json old = std::exchange(on, shown);
+      if (i < layers_inline_.size()) layers_inline_[i] = std::move(old);
+      else layers_.push_back(std::move(old));
+      ++i;
     }
+    layers_count_ = i;
   }
   if (auto enemy = root_.find("enemy"); enemy != root_.end() && enemy->is_object()) {
     // The preview has no chosen abilities to show, so a choice shows the ultimates.
+    // Compared and rewritten as texts: a JSON comparison would make a JSON text first.
     auto abil = enemy->find("abil");
-    if (abil != enemy->end() && abil->is_string() && *abil == "custom") {
-      *abil = "ult";
+    if (abil != enemy->end() && abil->is_string() && abil->get_ref<const std::string&>() == "custom") {
+      abil->get_ref<std::string&>() = "ult";
       abil_custom_ = true;
     }
   }
@@ -122,25 +174,44 @@ void PreviewFocusEdit::swap_in(const char* key, Json value, Saved& saved) {
   else root_.emplace(key, std::move(value));
 }
 
-void PreviewFocusEdit::swap_back(const char* key, Saved& saved) {
-  if (saved.present) root_[key] = std::move(saved.value);
-  else root_.erase(key);
+Json PreviewFocusEdit::swap_back(const char* key, Saved& saved) {
+  auto it = root_.find(key);
+  if (it == root_.end()) it = root_.emplace(key, nullptr).first;
+  Json lent = std::move(*it);
+  if (saved.present) *it = std::move(saved.value);
+  else root_.erase(it);
+  return lent;
 }
 
 void PreviewFocusEdit::undo() {
-  swap_back("rect", rect_);
-  swap_back("lay", lay_);
+  Json rect = swap_back("rect", rect_), lay = swap_back("lay", lay_);
+  if (lent_ != nullptr) {
+    lent_->rect = std::move(rect);
+    lent_->lay = std::move(lay);
+    lent_->lent = false;
+    lent_ = nullptr;
+  }
   if (layers_edited_) {
     size_t i = 0;
-    for (auto& [key, on] : root_["layers"].items()) on = std::move(layers_[i++]);
+    for (auto& [key, on] : root_["layers"].items()) {
+      if (i == layers_count_) break;
+      on = std::move(i < layers_inline_.size() ? layers_inline_[i] : layers_[i - layers_inline_.size()]);
+      ++i;
+    }
   }
-  if (abil_custom_) root_["enemy"]["abil"] = "custom";
+  if (abil_custom_) {
+    Json& abil = root_["enemy"]["abil"];
+    if (abil.is_string()) abil.get_ref<std::string&>() = "custom";
+    else abil = "custom";
+  }
 }
 
 PreviewFocus preview_focus(std::string_view page, const Json& settings, float w, float h) {
   Json copy = settings;
   PreviewFocusEdit edit(page, copy, w, h);
-  return {edit.shows_map, edit.map_side, edit.map_x, edit.map_y, std::move(copy), edit.clamp_panels};
+  PreviewFocus focus{edit.shows_map, edit.map_side, edit.map_x, edit.map_y, copy, edit.clamp_panels};
+  edit.undo();  // gives the lent values back
+  return focus;
 }
 
 std::vector<uint32_t> Menu::preview_map_sizes(const SettingsStore&) const {

@@ -52,6 +52,11 @@ bool is_watch_code(std::string_view text) {
   return true;
 }
 
+bool CodeDialog::covers() const {
+  // While it opens its fade only grows, so what was opaque last frame is opaque now.
+  return fade.opening && round_half_away(255.0f * fade.eased()) >= 255;
+}
+
 void open_code_dialog(Menu& menu, SettingsStore& settings) {
   // Keys typed before the dialog opened are not code characters.
   MENU_CHAR_QUEUE.clear();

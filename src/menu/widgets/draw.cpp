@@ -22,7 +22,13 @@ uint8_t Menu::alpha_byte(double base) const {
 }
 
 bool Menu::inside(float x, float y, float w, float h) const {
-  return !input_blocked && x <= mouse_x && mouse_x < x + w && y <= mouse_y && mouse_y < y + h;
+  if (input_blocked || !(x <= mouse_x && mouse_x < x + w && y <= mouse_y && mouse_y < y + h)) return false;
+  if (draw_list == nullptr) return true;
+  // What the current clip rectangle cuts away is not on screen, so it takes no input either: a
+  // row scrolled under a header or the title bar stays where the user cannot aim at it.
+  const ImVec2 lo = draw_list->GetClipRectMin(), hi = draw_list->GetClipRectMax();
+  const float px = mouse_x * scale, py = mouse_y * scale;
+  return lo.x <= px && px < hi.x && lo.y <= py && py < hi.y;
 }
 
 void Menu::label(uint8_t font, std::string_view text, float size, uint32_t colour, uint8_t align, float x, float y) {

@@ -148,11 +148,11 @@ LRESULT CALLBACK Win32MenuWindow::menu_wnd_proc(HWND window, UINT message, WPARA
         if (is_scalar_value(wparam)) MENU_CHAR_QUEUE.push(static_cast<uint32_t>(wparam));
         break;
       case WM_LBUTTONDOWN:
-        MENU_MOUSE_DOWN.store(true);
+        menu_left_button(true);
         SetCapture(window);
         break;
       case WM_LBUTTONUP:
-        MENU_MOUSE_DOWN.store(false);
+        menu_left_button(false);
         ReleaseCapture();
         break;
       case WM_KILLFOCUS:

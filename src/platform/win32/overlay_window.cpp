@@ -79,6 +79,13 @@ LRESULT CALLBACK Win32OverlayWindow::overlay_wnd_proc(HWND window, UINT message,
       case WM_KEYDOWN:
         OVERLAY_KEY_QUEUE.push(static_cast<uint32_t>(wparam));
         break;
+      case WM_LBUTTONDOWN:
+        // Counted, so that a click shorter than a frame still reaches the calibration.
+        OVERLAY_MOUSE_PRESSES.pressed();
+        break;
+      case WM_LBUTTONUP:
+        OVERLAY_MOUSE_PRESSES.released();
+        break;
       case WM_MOUSEWHEEL:
         OVERLAY_WHEEL_DELTA.fetch_add(GET_WHEEL_DELTA_WPARAM(wparam), std::memory_order_relaxed);
         break;

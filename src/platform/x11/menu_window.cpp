@@ -68,6 +68,7 @@ X11MenuWindow::X11MenuWindow(X11Platform& platform, const MonitorRect& rect,
   glfwSetScrollCallback(window_, on_scroll);
   glfwSetWindowFocusCallback(window_, on_focus);
   glfwSetWindowCloseCallback(window_, on_close);
+  glfwSetWindowIconifyCallback(window_, on_iconify);
 
   // Only the overlay waits for the display; the menu's swap returns at once.
   GLFWwindow* previous = glfwGetCurrentContext();
@@ -129,11 +130,15 @@ void X11MenuWindow::hide() {
   XWithdrawWindow(dpy, glfwGetX11Window(window_), DefaultScreen(dpy));
   XFlush(dpy);
   MENU_MOUSE_DOWN.store(false, std::memory_order_relaxed);
+  // Withdrawn is not minimised; the window manager's withdrawn state brings no iconify event.
+  iconic_ = false;
 }
 
 void X11MenuWindow::minimize() { glfwIconifyWindow(window_); }
 
-bool X11MenuWindow::iconic() const { return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0; }
+// Asked every frame: kept from the window manager's WM_STATE changes (GLFW's iconify events)
+// rather than read from the server, which would be a round trip a frame.
+bool X11MenuWindow::iconic() const { return iconic_; }
 
 void X11MenuWindow::bring_to_front() { glfwFocusWindow(window_); }
 
@@ -186,18 +191,7 @@ PixelPoint X11MenuWindow::cursor_in_client() const {
 
 std::u16string X11MenuWindow::clipboard_text() { return clipboard_.text(); }
 
-uint32_t X11MenuWindow::held_modifiers() const {
-  // GLFW's key state follows the window's own key events, as a message-ordered key state does,
-  // and it lets go of every key when the window loses the focus.
-  auto held = [&](int left, int right) {
-    return glfwGetKey(window_, left) == GLFW_PRESS || glfwGetKey(window_, right) == GLFW_PRESS;
-  };
-  uint32_t mods = 0;
-  if (held(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL)) mods |= hotkey_mod::CONTROL;
-  if (held(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT)) mods |= hotkey_mod::SHIFT;
-  if (held(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT)) mods |= hotkey_mod::ALT;
-  return mods;
-}
+uint32_t X11MenuWindow::held_modifiers() const { return key_modifiers_; }
 
 bool X11MenuWindow::register_hotkey(int32_t id, uint32_t modifiers, uint32_t key) {
   return hotkeys_.register_hotkey(id, modifiers, key);
@@ -216,8 +210,14 @@ void X11MenuWindow::pump() {
   tray_.pump();
 }
 
-void X11MenuWindow::on_key(GLFWwindow*, int, int scancode, int action, int mods) {
+void X11MenuWindow::on_key(GLFWwindow* window, int, int scancode, int action, int mods) {
   if (action == GLFW_RELEASE) return;
+  // The modifiers as the server had them when this key went down (the event's own state), not
+  // GLFW's key state: releases that went to a grab elsewhere (our own hot keys') never reach the
+  // window and would leave Ctrl or Shift held there.
+  self_of(window)->key_modifiers_ = ((mods & GLFW_MOD_CONTROL) != 0 ? hotkey_mod::CONTROL : 0) |
+                                    ((mods & GLFW_MOD_SHIFT) != 0 ? hotkey_mod::SHIFT : 0) |
+                                    ((mods & GLFW_MOD_ALT) != 0 ? hotkey_mod::ALT : 0);
   uint32_t code = vk_of_keycode(glfwGetX11Display(), scancode, (mods & GLFW_MOD_NUM_LOCK) != 0);
   if (code == 0) return;
   // System keys (with Alt, and F10) are queued too, repeats included.
@@ -235,7 +235,7 @@ void X11MenuWindow::on_button(GLFWwindow*, int button, int action, int) {
   // The X server keeps the pointer on the window while a button is held (its implicit grab),
   // so the release arrives even outside it.
   if (button == GLFW_MOUSE_BUTTON_LEFT)
-    MENU_MOUSE_DOWN.store(action == GLFW_PRESS, std::memory_order_relaxed);
+    menu_left_button(action == GLFW_PRESS);
   else if (button == GLFW_MOUSE_BUTTON_RIGHT && action == GLFW_PRESS)
     MENU_RIGHT_CLICK.store(true, std::memory_order_relaxed);
 }
@@ -250,6 +250,8 @@ void X11MenuWindow::on_focus(GLFWwindow*, int focused) {
   // would follow the pointer for good.
   if (!focused) MENU_MOUSE_DOWN.store(false, std::memory_order_relaxed);
 }
+
+void X11MenuWindow::on_iconify(GLFWwindow* window, int iconified) { self_of(window)->iconic_ = iconified != 0; }
 
 void X11MenuWindow::on_close(GLFWwindow* window) {
   // The window stays; the menu decides what closing means.

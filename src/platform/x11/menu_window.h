@@ -47,12 +47,15 @@ class X11MenuWindow final : public MenuWindow {
   static void on_scroll(GLFWwindow* window, double dx, double dy);
   static void on_focus(GLFWwindow* window, int focused);
   static void on_close(GLFWwindow* window);
+  static void on_iconify(GLFWwindow* window, int iconified);
 
   X11Platform& platform_;
   GLFWwindow* window_ = nullptr;
   double wheel_rest_ = 0.0;
   // Where the window was when hidden, for showing it there again.
   std::optional<MonitorRect> hidden_at_;
+  uint32_t key_modifiers_ = 0;  // hotkey_mod bits held at the last key press
+  bool iconic_ = false;  // minimised by the window manager, as its last state change said
   HotkeyGrabs hotkeys_;
   Tray tray_;
   ClipboardReader clipboard_;

@@ -53,6 +53,7 @@ X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rec
 
   glfwSetInputMode(window_, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
   glfwSetKeyCallback(window_, on_key);
+  glfwSetMouseButtonCallback(window_, on_button);
   glfwSetScrollCallback(window_, on_scroll);
   glfwSetWindowCloseCallback(window_, on_close);
 
@@ -179,6 +180,16 @@ void X11OverlayWindow::on_key(GLFWwindow*, int, int scancode, int action, int mo
   // System keys (Alt, F10 and anything pressed with Alt) are not queued on the overlay.
   if (code == vk::MENU || code == vk::F10 || (mods & GLFW_MOD_ALT) != 0) return;
   OVERLAY_KEY_QUEUE.push(code);
+}
+
+void X11OverlayWindow::on_button(GLFWwindow*, int button, int action, int) {
+  // Counted, so that a click shorter than a frame still reaches the calibration; whether the
+  // button is held is read from the server each frame.
+  if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+  if (action == GLFW_PRESS)
+    OVERLAY_MOUSE_PRESSES.pressed();
+  else
+    OVERLAY_MOUSE_PRESSES.released();
 }
 
 void X11OverlayWindow::on_scroll(GLFWwindow* window, double, double dy) {

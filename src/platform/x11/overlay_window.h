@@ -30,6 +30,7 @@ class X11OverlayWindow final : public OverlayWindow {
 
  private:
   static void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
+  static void on_button(GLFWwindow* window, int button, int action, int mods);
   static void on_scroll(GLFWwindow* window, double dx, double dy);
   static void on_close(GLFWwindow* window);
 

@@ -1,8 +1,10 @@
 #pragma once
-// The notification-area icon as a StatusNotifierItem (libayatana-appindicator3) with its menu of
-// three commands, exported over the session bus. GTK and GLib stay inside tray.cpp; their main
-// context is iterated by pump, never blocking. Without a session bus, or with no host showing
-// such items, the icon is simply absent and nothing is said.
+// The notification-area icon as a StatusNotifierItem of its own on the session bus (GDBus), with
+// its popup of three commands exported through libdbusmenu for the host to draw. A host's left
+// click (Activate) asks for the window. The item registers with every StatusNotifierWatcher that
+// appears, so a panel started later or restarted shows it again. GLib stays inside tray.cpp; its
+// main context is iterated by pump, never blocking. Without a session bus, or with no host
+// showing such items, the icon is simply absent and nothing is said.
 #include <memory>
 
 namespace plinq::platform::x11 {
@@ -18,12 +20,12 @@ class Tray {
   // OVERLAY_TOGGLE_REQUEST ("Оверлей вкл/выкл") and TRAY_QUIT_REQUEST ("Выход").
   void add();
   void remove();
-  // A host (a StatusNotifierWatcher) has taken the icon.
+  // A watcher has taken the icon and has a host that shows it.
   bool shown() const;
-  // Handles what is pending on the bus and GTK's display, without waiting.
+  // Handles what is pending on the bus, without waiting.
   void pump();
 
-  // GTK's side, in tray.cpp.
+  // The bus's side, in tray.cpp.
   struct State;
 
  private:

@@ -70,7 +70,8 @@ class DevServerProcess {
     std::string line;
     char c;
     pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fd, &c, 1) == 1 && c != '\n') line += c;
+    // Generous: a sanitizer build reading a large snapshot folder on a busy machine is slow.
+    while (poll(&p, 1, 60000) > 0 && read(fd, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
   pid_t pid_ = -1;

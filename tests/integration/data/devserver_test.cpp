@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -25,7 +26,7 @@ class DevServer : public ::testing::Test {
  protected:
   void TearDown() override {
     counter->fetch_add(1);
-    EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }, 5s));
+    EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }));
   }
   void watch(const DevServerProcess& dev, const std::string& code) {
     spawn_watch_stream(dev.primary(), code, state, counter, dev.second());
@@ -73,6 +74,28 @@ TEST_F(DevServer, DemoModeStreamsTheDemoMatch) {
   EXPECT_EQ(report(dev.primary()), std::nullopt);
 }
 
+TEST_F(DevServer, ServesAllTheConnectionsAProgramKeepsOpenAtOnce) {
+  // The program keeps its stream, 16 icon connections and the update checks open together, and
+  // the server gives each open connection a worker of its own (a kept-alive one for seconds, a
+  // stream for good): streams show whether there are workers enough for all of them.
+  DevServerProcess dev({"--code=TEST01", "--interval=1"});
+  // A generation each: a new stream retires the one before it in its own generation.
+  struct Held {
+    std::shared_ptr<StreamState> state = std::make_shared<StreamState>();
+    std::shared_ptr<StreamGeneration> generation = std::make_shared<StreamGeneration>(0);
+  };
+  std::vector<Held> streams(24);
+  for (Held& h : streams) spawn_watch_stream(dev.primary(), "TEST01", h.state, h.generation, dev.second());
+  auto all_connected = [&] {
+    return std::all_of(streams.begin(), streams.end(), [](const Held& h) {
+      return with_state(*h.state, [](StreamState& s) { return s.connected; });
+    });
+  };
+  EXPECT_TRUE(wait_for(all_connected, 30s)) << "every stream is answered while the others are held";
+  EXPECT_EQ(check_code(dev.primary(), "TEST01"), std::nullopt) << "and a request beside them";
+  for (Held& h : streams) h.generation->fetch_add(1);
+}
+
 TEST_F(DevServer, UnknownCodeIsNeverConnected) {
   DevServerProcess dev({"--code=TEST01"});
   watch(dev, "OTHER1");
@@ -103,7 +126,7 @@ TEST_F(DevServer, FailingService) {
   HttpRequest r{.method = "POST", .url = dev.primary_host() + "/devserver/switch?fail=0"};
   ASSERT_TRUE(client.fetch(r).ok());
   EXPECT_EQ(check_code(dev.primary(), "TEST01"), std::nullopt);
-  EXPECT_TRUE(wait_for([&] { return snapshot() != nullptr; }, 5s));
+  EXPECT_TRUE(wait_for([&] { return snapshot() != nullptr; }));
 }
 
 TEST_F(DevServer, WrongAnswersAreNotTakenForRightOnes) {
@@ -129,7 +152,7 @@ TEST_F(DevServer, CutLineEndsTheReply) {
   DevServerProcess dev({"--code=TEST01", "--cut", "--interval=0.05"});
   watch(dev, "TEST01");
   ASSERT_TRUE(wait_for([&] { return snapshot() != nullptr; }));
-  EXPECT_TRUE(wait_for([&] { return !connected() && snapshot() == nullptr; }, 2s));
+  EXPECT_TRUE(wait_for([&] { return !connected() && snapshot() == nullptr; }));
 }
 
 TEST_F(DevServer, ScriptFolderPlaysInNameOrder) {

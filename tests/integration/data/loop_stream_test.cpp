@@ -69,7 +69,7 @@ TEST(LoopWithStream, StoredCodeStreamsIntoTheLoop) {
   EXPECT_GE(scene.draws, 5);
 
   generation->fetch_add(1);
-  EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }, 5s));
+  EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }));
   ImGui::DestroyContext(imgui);
   std::filesystem::remove_all(dir);
 }

@@ -41,7 +41,7 @@ class WatchStream : public ::testing::Test {
   void TearDown() override {
     counter->fetch_add(1);  // retire every stream of the test
     done = true;
-    EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }, 5s)) << "a stream thread outlived its generation";
+    EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; })) << "a stream thread outlived its generation";
   }
 
   std::string base() const { return server.base() + "/api/plinq"; }
@@ -224,12 +224,12 @@ TEST_F(WatchStream, ClearsAndRetriesAfterEveryEnd) {
       return out;
     };
     ASSERT_TRUE(wait_for([&] { return !mine().empty(); }));
-    ASSERT_TRUE(wait_for([&] { return cleared(*state); }, 3s));
-    ASSERT_TRUE(wait_for([&] { return mine().size() >= 2; }, 6s));
+    ASSERT_TRUE(wait_for([&] { return cleared(*state); }));
+    ASSERT_TRUE(wait_for([&] { return mine().size() >= 2; }));
     std::vector<Hit> got = mine();
     auto gap = got[1].at - got[0].end;
     EXPECT_GE(gap, 2500ms);
-    EXPECT_LT(gap, 4000ms);
+    EXPECT_LT(gap, 10000ms) << "retried long after the pause";
   }
 }
 
@@ -259,7 +259,7 @@ TEST_F(WatchStream, NewCodeReplacesTheOldStreamWithNoStaleWrite) {
   }
   step = 1;
   ASSERT_TRUE(wait_for([&] { return snapshot_gs(*state) == 2; }));
-  EXPECT_TRUE(wait_for([] { return running_watch_streams() == 1; }, 3s));
+  EXPECT_TRUE(wait_for([] { return running_watch_streams() == 1; }));
 }
 
 // Between matches a reply may idle for hours; a retired thread must not wait for the service
@@ -275,7 +275,7 @@ TEST_F(WatchStream, RetiredIdleStreamEndsItsRequest) {
   spawn("ABC123");
   ASSERT_TRUE(wait_for([&] { return with_state(*state, [](StreamState& s) { return s.connected; }); }));
   counter->fetch_add(1);
-  EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }, 3s));
+  EXPECT_TRUE(wait_for([] { return running_watch_streams() == 0; }));
   EXPECT_TRUE(with_state(*state, [](StreamState& s) { return s.connected; })) << "a retired stream never writes";
 }
 

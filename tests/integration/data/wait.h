@@ -8,7 +8,9 @@
 
 namespace plinq::testing {
 
-inline bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+// The limit is generous: a wait ends as soon as the state is there, and a sanitizer build on a
+// saturated machine can take many seconds for what takes milliseconds on a quiet one.
+inline bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;

@@ -190,3 +190,24 @@ TEST(PreviewSnapshot, NonFiniteValuesAreNull) {
   expect_float(inf["h"][2]["ab"][0]["cd"], 0, "ready ability");
   expect_int(inf["me"], 2, "me");
 }
+
+TEST(PreviewSample, WrittenAgainInPlaceItIsTheSnapshotOfThatTime) {
+  // One sample followed through pages and times: each answer equals the snapshot made afresh,
+  // member for member and form for form (the wisdom rune's capture comes and goes, the timers
+  // page adds members the map pages lack, a fog limit of 0 makes the seen times null).
+  struct Step {
+    std::string_view page;
+    double t, fog_max;
+  };
+  const Step steps[] = {{"fog", 100, 90},  {"fog", 100.5, 90}, {"fog", 101, 0},    {"fog", 102, 90},
+                        {"wis", 99, 90},   {"wis", 100, 90},   {"wis", 103.9, 90}, {"wis", 104, 90},
+                        {"timers", 5, 90}, {"timers", 6, 90},  {"look", 6, 90},    {"charge", 0, 90},
+                        {"charge", 4, 90}, {"tp", 7, 90},      {"wards", 7, 90},   {"smoke", 1e9, 90},
+                        {"scan", -3, 90},  {"lotus", 8, 90},   {"enemy", 9, 45},   {"fog", 10, 90}};
+  PreviewSample sample;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.page) + " at " + std::to_string(s.t));
+    const Json& kept = sample.at(s.page, s.t, s.fog_max);
+    EXPECT_TRUE(json_equal_form(kept, preview_snapshot(s.page, s.t, s.fog_max))) << kept.dump();
+  }
+}

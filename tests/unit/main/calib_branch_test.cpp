@@ -155,6 +155,27 @@ TEST_F(CalibBranchTest, TheClickThatOpenedItIsNoPressAndANewOneReplacesTheOld) {
   EXPECT_EQ(loop.calibration()->fade, 0.0f);
 }
 
+// Press and release both reported before one frame, as a quick click or a touchpad's tap makes
+// them: the side card's controls beside the default frame still take it, once.
+TEST_F(CalibBranchTest, AClickShorterThanAFramePressesOnce) {
+  FrameLoop loop = make_loop();
+  loop.start_calibration();
+  frames(loop, 15);
+  auto quick_click = [&](int x, int y) {
+    pointer(x, y, false);
+    window.left_button(true);
+    window.left_button(false);
+  };
+  quick_click(674, 967);  // "Прилипание"
+  frames(loop, 3);
+  EXPECT_EQ(settings.get("snap"), Json(true)) << "switched on, and not back off";
+  quick_click(649, 1039);  // "Готово"
+  frames(loop, 1);
+  until_closed(loop);
+  EXPECT_EQ(loop.calibration(), nullptr);
+  EXPECT_EQ(settings.get("calDone"), Json(true));
+}
+
 TEST(CollectKeyEvents, EveryCodeInOrderWithTheFramesShift) {
   const auto keys = collect_key_events({vk::RIGHT, vk::RETURN}, true);
   ASSERT_EQ(keys.size(), 2u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "text/text.h"
 #include "unit/menu/menu_harness.h"
@@ -117,6 +119,53 @@ TEST(MenuFrame, PointerEdges) {
   EXPECT_FALSE(h.menu->clicked) << "only the press edge clicks";
   EXPECT_FALSE(h.menu->right_clicked);
   EXPECT_TRUE(h.menu->mouse_was_down);
+}
+
+// The button as the window procedure reports it between frames ('d' down, 'u' up), over the
+// first page's layer switch: every press flips it once, however short against the frames.
+TEST(MenuFrame, EveryPressClicksOnceHoweverShortAgainstTheFrames) {
+  struct Case {
+    std::vector<std::string> between_frames;
+    int flips;
+  };
+  const Case cases[] = {
+      {{"du"}, 1},            // press and release before one frame
+      {{"d", "u"}, 1},        // a plain click over two frames
+      {{"dudu"}, 2},          // two quick clicks before one frame
+      {{"d", "ud", "u"}, 2},  // released and pressed again between two frames
+      {{"du", "du"}, 2},
+      {{"d", "", "", "u"}, 1},
+  };
+  for (const Case& k : cases) {
+    MenuHarness h;
+    h.frame(500ms);  // past the page's fade-in
+    h.point(576, 147);
+    bool on = h.settings.get_bool("layers.fog");
+    int flips = 0;
+    auto frame = [&] {
+      h.frame();
+      if (h.settings.get_bool("layers.fog") != on) ++flips;
+      on = h.settings.get_bool("layers.fog");
+    };
+    for (const std::string& events : k.between_frames) {
+      for (char e : events) h.window->left_button(e == 'd');
+      frame();
+    }
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(flips, k.flips) << ::testing::PrintToString(k.between_frames);
+  }
+
+  // A short press on the title strip starts a window drag that its release ends at once.
+  MenuHarness h;
+  h.point(100, 10);
+  h.frame();
+  h.window->left_button(true);
+  h.window->left_button(false);
+  h.frame();
+  h.frame();
+  h.point(160, 40);
+  h.frame();
+  EXPECT_EQ(h.window->rect().left, 480) << "the window stays where it was";
 }
 
 TEST(MenuFrame, WindowDragStartsInTheTitleStripOnly) {

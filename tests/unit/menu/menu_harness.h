@@ -76,6 +76,7 @@ inline void reset_menu_input() {
   TRAY_SHOW_REQUEST = false;
   TRAY_QUIT_REQUEST = false;
   MENU_MOUSE_DOWN = false;
+  MENU_MOUSE_PRESSES.clear();
   OVERLAY_TOGGLE_REQUEST = false;
 }
 

@@ -424,6 +424,32 @@ TEST(PagePreview, SettingShowsInThePreviewOnTheNextFrame) {
   EXPECT_FALSE(p.h.settings.root.contains("~k")) << "the real settings never get the fades";
 }
 
+TEST(PagePreview, EasingRunsToItsEndAfterTheLastChangeAndRestsThere) {
+  // The copy is eased only while it moves: a change made once must still be followed to the end
+  // (a switch's fade, which does not count as easing, as well as a number), and once at rest the
+  // copy stays exactly as it is.
+  PreviewFrames p;
+  p.step("fog", "fog", "layers.fog");
+  p.h.settings.set("layers.fog", Json(false));
+  p.h.settings.set("style.fog.size", Json(50));
+  for (int i = 0; i < 90; ++i) p.step("fog", "fog", "layers.fog");
+  const Json& copy = *p.h.menu->preview_settings;
+  EXPECT_EQ(copy["~k"]["layers.fog"], 0.0);
+  EXPECT_EQ(copy["layers"]["fog"], false);
+  EXPECT_EQ(copy["style"]["fog"]["size"], 50.0);
+  EXPECT_FALSE(p.h.menu->preview_animating);
+  const Json rested = copy;
+  for (int i = 0; i < 5; ++i) p.step("fog", "fog", "layers.fog");
+  EXPECT_EQ(*p.h.menu->preview_settings, rested);
+
+  // Back on: the fade runs up again from where it rests.
+  p.h.settings.set("layers.fog", Json(true));
+  p.step("fog", "fog", "layers.fog", 90ms);
+  EXPECT_NEAR((*p.h.menu->preview_settings)["~k"]["layers.fog"].get<double>(), 0.5, 1e-6);
+  for (int i = 0; i < 20; ++i) p.step("fog", "fog", "layers.fog");
+  EXPECT_EQ((*p.h.menu->preview_settings)["~k"]["layers.fog"], 1.0);
+}
+
 TEST(PagePreview, SwitchedOffLayerIsCovered) {
   PreviewFrames p;
   p.h.settings.set("layers.fog", Json(false));

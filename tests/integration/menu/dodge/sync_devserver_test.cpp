@@ -71,7 +71,7 @@ TEST(DodgeSyncDevServer, BodiesAndTheirTiming) {
   run_frames(sync, s, snap, dev.primary(), start, 3000ms);
 
   std::vector<Received> got;
-  ASSERT_TRUE(wait_for([&] { return (got = dodge_posts(dev)).size() >= 4; }, 5s)) << got.size() << " posts";
+  ASSERT_TRUE(wait_for([&] { return (got = dodge_posts(dev)).size() >= 4; })) << got.size() << " posts";
   ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(got[0].body, parse(R"({"cfg":{"ban":[],"blink":0,"first":false,"linken":false,"off":[],"on":false,
     "prio":{},"saves":{},"skip":{}},"code":"AB12CD","drop":null,"hero":"lina"})"));

@@ -132,6 +132,47 @@ TEST(EscapesColumn, SkipSwitchAndSavesPopupOfAllyEscapes) {
   EXPECT_EQ(c.page().saves_popup_open->escape_id, "item_glimmer_cape");
 }
 
+// A long list scrolled so that a row hidden by the list's clip lies under a press: under the
+// header, over the description or below the list's bottom. The hidden row takes nothing; what is
+// drawn there (the entry's switch) does.
+TEST(EscapesColumn, RowsClippedAwayTakeNoPress) {
+  enum class Act { Press, RightClick };
+  struct Case {
+    const char* what;
+    size_t row;  // the hidden row whose line centre is scrolled to the pointer's y
+    float x, y;
+    Act act;
+    bool switches_entry_off;
+  };
+  const Case cases[] = {
+      {"the entry's switch over row 0", 0, 915, 150, Act::Press, true},
+      {"the entry's switch over row 1", 1, 915, 150, Act::Press, true},
+      {"the entry's switch over row 2", 2, 915, 150, Act::Press, true},
+      {"the description over a row's switch", 0, 915, 185, Act::Press, false},
+      {"below the list over a row's switch", 11, 915, 596, Act::Press, false},
+      {"a hidden row's drag handle", 0, 667, 150, Act::Press, false},
+      {"a hidden ally-castable row", 0, 800, 150, Act::RightClick, false},
+  };
+  for (const Case& k : cases) {
+    Column c;
+    Json escapes = Json::array({"item_glimmer_cape"});
+    for (int i = 1; i < 20; ++i) escapes.push_back("esc_" + std::to_string(i));
+    c.entry = Json{{"id", "s"}, {"n", "S"}, {"e", escapes}};
+    c.column(0, 0);
+    const Json before = c.settings.get("dodge");
+    c.page().right_scroll = c.top + 34 * static_cast<float>(k.row) + 17 - k.y;
+    ASSERT_LE(c.page().right_scroll, c.page().right_scroll_max) << k.what;
+
+    c.column(k.x, k.y, k.act == Act::Press, false, k.act == Act::RightClick);
+    EXPECT_FALSE(c.page().drag_id) << k.what;
+    EXPECT_FALSE(c.page().saves_popup_open) << k.what;
+    c.column(k.x, k.y);  // the release
+    Json want = before;
+    if (k.switches_entry_off) want["off"]["s"] = true;
+    EXPECT_EQ(c.settings.get("dodge"), want) << k.what;
+  }
+}
+
 TEST(EscapesColumn, OffEntryOrNoEscapesShowsOnlyTheHeader) {
   Column c;
   c.settings.set("dodge.off.s", true);

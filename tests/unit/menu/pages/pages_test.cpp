@@ -241,6 +241,33 @@ TEST(PageBody, ScrollRangeAndBar) {
   EXPECT_EQ(d.menu().scroll, 0);
 }
 
+// "toasts" scrolled so that its header's "Сбросить" slides under the title bar: a press there
+// drags the window and writes nothing; the button's part still in sight resets the page.
+TEST(PageBody, APressOnTheScrolledAwayPartReachesNothingUnderIt) {
+  struct Case {
+    float scroll, y;
+    bool resets;
+  };
+  const Case cases[] = {{35, 23, false}, {35, 19, false}, {30, 35, false}, {20, 35, false}, {35, 40, true}};
+  const float w = text_width(FONT_TEXT, "Сбросить", 12) + 16;
+  for (const Case& k : cases) {
+    PageDriver d;
+    d.open("toasts");
+    d.settings().set("style.toasts.alpha", Json(40));
+    d.menu().scroll = k.scroll;
+    d.settle();
+    ASSERT_LE(k.scroll, d.menu().scroll_max);
+    const uint64_t version = d.settings().version();
+    d.click(592 - w / 2, k.y);
+    if (k.resets) {
+      EXPECT_EQ(d.settings().get("style.toasts.alpha"), Json(100)) << k.scroll << " " << k.y;
+    } else {
+      EXPECT_EQ(d.settings().version(), version) << "nothing written at scroll " << k.scroll << ", y " << k.y;
+      EXPECT_EQ(d.settings().get("style.toasts.alpha"), Json(40));
+    }
+  }
+}
+
 TEST(PageBody, HeaderSlidesUpAsThePageFadesIn) {
   PageDriver d;
   d.click(100, nav_y(1));  // "tp", one frame in

@@ -112,6 +112,30 @@ TEST(CodeDialog, AnAcceptedCodeIsStoredHandedToMainAndTheDialogFadesOut) {
   EXPECT_FALSE(d.menu().code_dialog);
 }
 
+TEST(CodeDialog, ThePageIsNotDrawnUnderItsOpaqueCover) {
+  // What the page and its column draw: the page's title and a navigation entry.
+  auto page_drawn = [](Dialog& d) {
+    return d.drew(FONT_TEXT_SEMIBOLD, d.menu().pages[0].title, 18, 0xEDEAE9) ||
+           d.drew(FONT_TEXT, "Телепорты", 13, 0xEDEAE9);
+  };
+  Dialog d;  // one frame into its fade-in
+  EXPECT_TRUE(page_drawn(d)) << "the page shows through while the cover fades in";
+  d.settle();  // faded in by the end of this frame
+  d.h.pass();
+  EXPECT_FALSE(page_drawn(d)) << "covered";
+  EXPECT_TRUE(d.drew(FONT_TEXT_SEMIBOLD, "Введи код", 18, 0xEDEAE9, 1));
+  EXPECT_TRUE(d.drew(FONT_TEXT_SEMIBOLD, MENU_TITLE, 13, 0xEDEAE9)) << "the title bar is above the cover";
+
+  // Accepted, the dialog fades out and the page is drawn again from its first closing frame.
+  d.type_code();
+  d.answer(0, std::nullopt);
+  d.h.pass();
+  EXPECT_TRUE(page_drawn(d));
+  d.settle();
+  EXPECT_FALSE(d.menu().code_dialog);
+  EXPECT_TRUE(page_drawn(d));
+}
+
 TEST(CodeDialog, ARefusedCodeShakesAndStoresNothingUntilTheUserTypesAgain) {
   Dialog d;
   d.type_code();
