@@ -7,7 +7,7 @@ struct _XDisplay;
 namespace plinq::platform::x11 {
 
 // Puts the program's handler in place. The handler is process-wide and a library may put its own
-// over it (GDK does when it opens its display), so the platform calls this at every drain; a
+// over it and leave it there, so the platform calls this at every drain; a
 // handler found in its place keeps the errors of the connections that are not the program's.
 void install_x_error_handler();
 
