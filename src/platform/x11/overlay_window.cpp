@@ -62,7 +62,22 @@ X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rec
   glfwSwapInterval(1);
   refresh_hz_ = platform_.refresh_rate_at(rect_);
   glfwShowWindow(window_);
+  clear_to_transparent();
   apply_cursor();
+}
+
+void X11OverlayWindow::clear_to_transparent() {
+  // Until the first frame (the menu's loading screen may take a while), a compositor may show a
+  // window never drawn as opaque black over the whole monitor (mutter does). Through GLFW's
+  // loader: the tests' programs that open this window link no GL library.
+  using ClearColor = void (*)(float, float, float, float);
+  using Clear = void (*)(unsigned int);
+  auto clear_color = reinterpret_cast<ClearColor>(glfwGetProcAddress("glClearColor"));
+  auto clear = reinterpret_cast<Clear>(glfwGetProcAddress("glClear"));
+  if (clear_color == nullptr || clear == nullptr) return;
+  clear_color(0.0F, 0.0F, 0.0F, 0.0F);
+  clear(GL_COLOR_BUFFER_BIT);
+  glfwSwapBuffers(window_);
 }
 
 X11OverlayWindow::~X11OverlayWindow() {

@@ -29,6 +29,7 @@ class X11OverlayWindow final : public OverlayWindow {
   double refresh_hz() const { return refresh_hz_; }
 
  private:
+  void clear_to_transparent();
   static void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
   static void on_button(GLFWwindow* window, int button, int action, int mods);
   static void on_scroll(GLFWwindow* window, double dx, double dy);
