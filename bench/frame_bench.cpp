@@ -15,7 +15,7 @@
 #include "alloc_count.h"
 #include "config/settings.h"
 #include "data/samples.h"
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 #include "scene/scene.h"
 #include "bench_frame.h"
 

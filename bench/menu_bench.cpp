@@ -16,8 +16,9 @@
 #include "bench_frame.h"
 #include "config/settings.h"
 #include "data/samples.h"
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 #include "menu/menu.h"
+#include "menu/preview/preview.h"
 #include "platform/null_platform.h"
 
 using namespace plinq;

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -87,6 +88,37 @@ void BM_SceneUpdateBusyFresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneUpdateBusyFresh);
+
+// A service sending new event ids without end: a million of them, 52 new ones a snapshot (every
+// smoke, scan, capture and rune pick-up new). The time is that of an update; "longest_ms" is the
+// longest single update of the run, where a table of seen ids growing without bound rehashes.
+void BM_SceneUpdateEndlessNewEvents(benchmark::State& state) {
+  SettingsStore settings = bench_settings();
+  Scene scene;
+  Json snap = {{"st", "play"}, {"t", 0}, {"me", 2}};
+  for (const char* list : {"smoke", "scans"})
+    for (int j = 0; j < 8; ++j) snap[list].push_back(Json::object());
+  for (int j = 0; j < 4; ++j) snap["wis"].push_back(Json::object());
+  for (int j = 0; j < 32; ++j) snap["rp"].push_back({{"k", 8}});
+  double longest = 0;
+  int64_t step = 0;
+  for (auto _ : state) {
+    const double now = static_cast<double>(++step) * 10;
+    for (int j = 0; j < 8; ++j) snap["smoke"][j]["st"] = now - j * 0.1;
+    for (int j = 0; j < 8; ++j) snap["scans"][j]["t"] = now - j * 0.1;
+    for (int j = 0; j < 32; ++j) snap["rp"][j]["t"] = now - j * 0.1;
+    for (int j = 0; j < 4; ++j) snap["wis"][j] = {{"cap", "?"}, {"cs", now - j * 0.1}};
+    const auto start = std::chrono::steady_clock::now();
+    scene.update(snap, settings, now);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(took);
+    longest = std::max(longest, took);
+    scene.notifications.clear();  // as the panel drops them once they ran out
+  }
+  state.counters["longest_ms"] = longest * 1e3;
+  state.counters["ids"] = static_cast<double>(step * 52);
+}
+BENCHMARK(BM_SceneUpdateEndlessNewEvents)->Iterations(1000000 / 52 + 1)->UseManualTime();
 
 // One overlay frame of the live scene with warm caches: the draw list is built, nothing is
 // rendered. The pictures are not loaded (no asset server), so icons cost only their lookups.

@@ -1,6 +1,7 @@
 # Cross-build for 64-bit Windows with Debian's mingw-w64 (posix threads), run under wine.
-# The libraries Debian does not ship for mingw (FreeType, HarfBuzz, libsodium, curl, ICU,
-# GoogleTest) come from `scripts/bootstrap --windows`, which builds them into PLINQ_MINGW_PREFIX.
+# The libraries Debian does not ship for mingw (FreeType, HarfBuzz, libsodium, curl, ICU, libpng,
+# libjpeg-turbo, GoogleTest) come from `scripts/bootstrap --windows`, which builds them into
+# PLINQ_MINGW_PREFIX.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -14,12 +15,10 @@ if(NOT PLINQ_MINGW_PREFIX)
   # Where scripts/mingw-deps put them: the same choice of folder.
   if(DEFINED ENV{PLINQ_MINGW_PREFIX})
     set(PLINQ_MINGW_PREFIX "$ENV{PLINQ_MINGW_PREFIX}")
-  elseif(DEFINED ENV{PLINQ_MINGW_CACHE} AND NOT "$ENV{PLINQ_MINGW_CACHE}" STREQUAL "")
-    set(PLINQ_MINGW_PREFIX "$ENV{PLINQ_MINGW_CACHE}/prefix")
-  elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(PLINQ_MINGW_PREFIX "$ENV{XDG_CACHE_HOME}/quorbel-plinq/mingw/prefix")
   else()
-    set(PLINQ_MINGW_PREFIX "$ENV{HOME}/.cache/quorbel-plinq/mingw/prefix")
+    include(${CMAKE_CURRENT_LIST_DIR}/CacheFolder.cmake)
+    plinq_cache_folder(_mingw_cache PLINQ_MINGW_CACHE mingw)
+    set(PLINQ_MINGW_PREFIX "${_mingw_cache}/prefix")
   endif()
 endif()
 set(PLINQ_MINGW_PREFIX "${PLINQ_MINGW_PREFIX}" CACHE PATH "Windows libraries built by scripts/bootstrap --windows")

@@ -1,9 +1,11 @@
-// Downloaded picture bytes through the decoder, and the decoded picture (or the bytes read as
-// raw pixels) through crop_resize to the sizes the store asks for, both filters, and the grey copy.
+// Downloaded picture bytes through the decoder (libpng, libjpeg) within the largest sides the
+// program allows a picture, and the decoded picture (or the bytes read as raw pixels) through
+// crop_resize to the sizes the store asks for, both filters, and the grey copy.
 #include <algorithm>
 #include <array>
 
 #include "fuzz_support.h"
+#include "gfx/icon_worker.h"
 #include "gfx/image.h"
 
 using namespace plinq;
@@ -30,9 +32,9 @@ void fit(const uint8_t* rgba, uint32_t w, uint32_t h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (std::optional<RgbaImage> img = decode_image(fuzz::as_text(data, size))) {
+  if (std::optional<RgbaImage> img = decode_image(fuzz::as_text(data, size), MAP_MAX_SIDE)) {
     fuzz::check(img->width >= 1 && img->height >= 1, "decoded an empty picture");
-    fuzz::check(img->width <= IMAGE_MAX_SIDE && img->height <= IMAGE_MAX_SIDE, "decoded past the size cap");
+    fuzz::check(img->width <= MAP_MAX_SIDE && img->height <= MAP_MAX_SIDE, "decoded past the size cap");
     fuzz::check(img->pixels.size() == size_t{img->width} * img->height * 4, "pixels do not match the size");
     fit(img->pixels.data(), img->width, img->height);
   }

@@ -207,7 +207,9 @@ void SettingsStore::save(const SettingsFiles& files) {
   fs::path tmp = file;
   tmp.replace_extension("tmp");
   if (!files.write(tmp, text)) {
-    // Never fall back to writing the file in place here: a failed write could truncate it.
+    // Never fall back to writing the file in place here: a failed write could truncate it. What
+    // the failed write left (empty, or cut short by a full disk) goes.
+    files.remove(tmp);
     dirty_since = Clock::now();
     return;
   }

@@ -27,10 +27,16 @@ HttpError error(HttpErrorKind kind, std::string message, long status = 0) {
   return HttpError{kind, status, std::move(message)};
 }
 
+using Clock = std::chrono::steady_clock;
+
 // What one transfer (one hop of a redirect chain) collects.
 struct Transfer {
+  const HttpRequest* request = nullptr;
   const HttpStreamHandlers* handlers = nullptr;  // streaming when set
   size_t body_cap = HTTP_BODY_CAP;
+  Clock::time_point started = Clock::now();
+  Clock::time_point last_byte = started;
+  bool timed_out = false;   // the headers or the next byte did not come in time
   HttpResponse response;
   bool head_done = false;   // the final block of headers has been seen
   bool redirect = false;    // a 3xx reply whose body is skipped
@@ -43,6 +49,7 @@ struct Transfer {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  t->last_byte = Clock::now();
   std::string_view line(data, n);
   if (line.rfind("HTTP/", 0) == 0) {  // a new reply (after 1xx, or the first)
     t->response.headers.clear();
@@ -79,6 +86,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
+  t->last_byte = Clock::now();
   if (t->redirect) return n;
   if (t->handlers) {
     if (t->handlers->on_data && !t->handlers->on_data(std::string_view(data, n))) {
@@ -95,8 +103,20 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl calls this about once a second while a transfer idles, so the limits on waiting hold
+// against a peer that accepted and never answers, or one that stopped in mid-reply.
+bool waited_too_long(const Transfer& t) {
+  const Clock::time_point now = Clock::now();
+  if (!t.head_done) return t.request->headers_timeout && now - t.started > *t.request->headers_timeout;
+  return t.request->silence_timeout && now - t.last_byte > *t.request->silence_timeout;
+}
+
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
+  if (waited_too_long(*t)) {
+    t->timed_out = true;
+    return 1;
+  }
   if (t->handlers && t->handlers->should_abort && t->handlers->should_abort()) {
     t->aborted = true;
     return 1;
@@ -207,7 +227,6 @@ struct HttpClient::Impl {
 
   HttpResult<HttpResponse> run(const HttpRequest& request, const HttpStreamHandlers* handlers, size_t body_cap) {
     HttpResult<HttpResponse> result;
-    using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> deadline;
     if (request.timeout) deadline = Clock::now() + *request.timeout;
 
@@ -220,6 +239,7 @@ struct HttpClient::Impl {
         return result;
       }
       Transfer t;
+      t.request = &request;
       t.handlers = handlers;
       t.body_cap = body_cap;
       t.curl = curl;
@@ -276,6 +296,10 @@ struct HttpClient::Impl {
 
       if (t.failed_status) {
         result.error = error(HttpErrorKind::Status, "status " + std::to_string(t.response.status), t.response.status);
+        return result;
+      }
+      if (t.timed_out) {
+        result.error = error(HttpErrorKind::Network, t.head_done ? "the reply fell silent" : "no reply in time");
         return result;
       }
       if (t.too_large) {

@@ -28,6 +28,11 @@ struct HttpRequest {
   std::optional<std::string> body;
   // TCP keep-alive probes, so a connection that dies silently ends the request.
   bool keepalive = false;
+  // The final reply's headers must come within headers_timeout, and after them no byte may be
+  // missing for longer than silence_timeout: either ends the request as a time-out, however
+  // long the whole may take. Checked about once a second. None: no limit.
+  std::optional<std::chrono::milliseconds> headers_timeout;
+  std::optional<std::chrono::milliseconds> silence_timeout;
 };
 
 enum class HttpErrorKind {

@@ -40,8 +40,12 @@ bool run_reply(HttpClient& client, const WatchJob& job, SnapshotGraveyard& grave
   HttpRequest request;
   request.url = job.base + "/watch?code=" + url_encode_query(job.code);
   request.headers = {{"Accept-Encoding", "identity"}};
-  // No time-out: a stream idles legitimately between matches. Keep-alive probes end a
-  // connection that died silently.
+  // No limit on the whole reply, which lasts as long as the service streams. But the service
+  // sends something every few seconds, between matches too: a reply without headers in time,
+  // or silent for longer than that, is a service that hangs or a connection that died without
+  // a word (a laptop that slept, a network that changed), and goes the way of any failure.
+  request.headers_timeout = STREAM_HEADERS_TIMEOUT;
+  request.silence_timeout = STREAM_SILENCE_LIMIT;
   request.keepalive = true;
 
   bool retired = false;

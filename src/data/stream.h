@@ -1,6 +1,7 @@
 #pragma once
 // The watch stream: one detached thread per watch code holds the service's event stream open,
-// accepts each "snap" into the shared StreamState and reconnects 2.5 s after any end or error.
+// accepts each "snap" into the shared StreamState and reconnects 2.5 s after any end or error,
+// a reply that stays silent too long included.
 // A newer stream retires the older ones through the shared generation counter.
 #include <chrono>
 #include <cstddef>
@@ -14,6 +15,10 @@
 namespace plinq {
 
 inline constexpr std::chrono::milliseconds STREAM_RETRY_DELAY{2500};
+// A reply whose headers have not come within the requests' time-out, or that brings no byte
+// for far longer than the service's pause between events, is given up for a new connection.
+inline constexpr std::chrono::milliseconds STREAM_HEADERS_TIMEOUT{6000};
+inline constexpr std::chrono::milliseconds STREAM_SILENCE_LIMIT{15000};
 inline constexpr size_t STREAM_LINE_CAP = 16u << 20;  // 16 MiB
 
 // What one stream thread owns.

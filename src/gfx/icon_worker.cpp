@@ -54,6 +54,7 @@ std::string_view base_image_name(std::string_view name) {
 }
 
 bool image_name_allowed(std::string_view name) {
+  if (name.size() > IMAGE_NAME_MAX_BYTES) return false;
   if (name.ends_with(".jpg") || name.ends_with(".png")) name.remove_suffix(4);
   if (name.empty()) return false;
   for (char c : name)

@@ -58,7 +58,9 @@ uint32_t image_max_side(std::string_view name);
 // The name without every trailing "#gray".
 std::string_view base_image_name(std::string_view name);
 
-// Only these names go into an asset URL: [A-Za-z0-9_]+, optionally with ".jpg" or ".png".
+// Only these names go into an asset URL: [A-Za-z0-9_]+, optionally with ".jpg" or ".png", at
+// most IMAGE_NAME_MAX_BYTES in all (the longest prefix with a hero name cut as the titles are).
+inline constexpr size_t IMAGE_NAME_MAX_BYTES = 96;
 bool image_name_allowed(std::string_view name);
 
 // base + name, with ".png" added unless the name has a dot; none for a name not allowed.

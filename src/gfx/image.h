@@ -22,8 +22,12 @@ struct RgbaImage {
 // Larger pictures are refused before they are decoded.
 inline constexpr uint32_t IMAGE_MAX_SIDE = 8192;
 
-// PNG or JPEG, told from the bytes; none for any other format, a broken file or one whose
-// header gives a side over `max_side` (checked before any pixel is decoded).
+// A JPEG of more scans than this is refused: each scan goes over the whole picture again.
+inline constexpr int JPEG_MAX_SCANS = 500;
+
+// PNG (libpng) or JPEG (libjpeg), told from the bytes, in any colour type, depth, interlacing,
+// progression or colour space; none for any other format, a broken file, one whose header gives
+// a side over `max_side` (checked before any pixel is decoded), or when memory runs out.
 std::optional<RgbaImage> decode_image(std::string_view bytes, uint32_t max_side = IMAGE_MAX_SIDE);
 
 // The part of the source that crop_resize keeps.

@@ -1,167 +1,230 @@
-// The decoder is stb_image built here for PNG and JPEG only (the system's libstb carries every
-// format), with its functions kept private to this file.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 8192
-#include <algorithm>
-#include <array>
-#include <climits>
+// Downloaded pictures through libpng and libjpeg. Both report errors by calling a function that
+// must not return; ours longjmp back to the function that called setjmp. So the functions that
+// call setjmp hold nothing but plain values, and everything that owns memory (the library's state,
+// the pixels) lives in their callers, which no longjmp crosses.
+#include <png.h>
+// jpeglib.h wants size_t and FILE declared first.
 #include <cstddef>
-#include <cstdlib>
-#include <string>
-#include <utility>
+#include <cstdio>
+#include <jpeglib.h>
 
-namespace plinq {
-namespace {
-
-// How large a buffer the decoder may grow to while it decodes the picture at hand (this thread's).
-thread_local size_t GROWTH_CAP = 0;
-
-void* capped_realloc(void* p, size_t size) { return size > GROWTH_CAP ? nullptr : std::realloc(p, size); }
-
-}  // namespace
-}  // namespace plinq
-
-// Zeroed allocations: the decoder reads parts of its state that a broken file never sets, and
-// what it decodes then must not depend on whatever the heap held before. Growing a buffer (the
-// PNG's compressed data, what it inflates to) is held to GROWTH_CAP: the decoder trusts a chunk's
-// stated length and inflates as far as the data goes, so a small file could otherwise take
-// gigabytes. It takes a failed growth as a broken file.
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(p, size) plinq::capped_realloc(p, size)
-#define STBI_FREE(p) std::free(p)
-#include <stb_image.h>
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstring>
+#include <new>
 
 #include "gfx/image.h"
 
 namespace plinq {
-
-static_assert(STBI_MAX_DIMENSIONS == IMAGE_MAX_SIDE);
-
 namespace {
 
-// What stb_image's JPEG decoder trusts, checked first, looking for markers where it looks:
-// between segments (past junk and fill bytes) and where a scan's coded data ends.
-// - A Huffman table's 16 code counts add up to at most 256; it fills its arrays from them and
-//   writes past them when they do not.
-// - A scan names only tables some segment defined; it reads an undefined one from memory nobody
-//   wrote and indexes its arrays with what it finds there.
-// - In a sequential frame each component is in one scan only; it decodes the whole picture again
-//   for every scan, so a few hundred bytes of repeated scans kept it busy for seconds.
-bool jpeg_sound(std::string_view bytes) {
-  auto at = [&](size_t i) -> unsigned { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0; };
-  unsigned defined[2] = {0, 0};  // a bit per table id, for the DC and the AC tables
-  bool progressive = false, framed = false;
-  std::array<bool, 256> scanned{};  // by component id
-  size_t i = 0;
-  while (i < bytes.size()) {
-    while (i < bytes.size() && at(i) != 0xFF) ++i;
-    while (i < bytes.size() && at(i) == 0xFF) ++i;
-    if (i >= bytes.size()) break;
-    unsigned marker = at(i++);
-    if (marker == 0xD9) break;                                                  // end of image
-    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
-    size_t end = i + (at(i) << 8 | at(i + 1));
-    if (marker == 0xC4) {
-      for (size_t t = i + 2; t < end;) {
-        unsigned kind = at(t);
-        if (kind >> 4 > 1 || (kind & 15) > 3) break;  // refused by the decoder
-        size_t codes = 0;
-        for (size_t k = 1; k <= 16; ++k) codes += at(t + k);
-        if (codes > 256) return false;
-        defined[kind >> 4] |= 1u << (kind & 15);
-        t += 17 + codes;
-      }
-    } else if (marker >= 0xC0 && marker <= 0xC2 && !framed) {
-      framed = true;
-      progressive = marker == 0xC2;
-    } else if (marker == 0xDA) {
-      // Which tables the scan decodes with: both in a sequential frame; in a progressive one the
-      // DC table for a first DC scan (refining DC reads plain bits) and the AC table otherwise.
-      unsigned components = at(i + 2);
-      size_t after = i + 3 + 2 * size_t{components};
-      bool dc_scan = at(after) == 0, first = at(after + 2) >> 4 == 0;
-      for (unsigned c = 0; c < components; ++c) {
-        unsigned id = at(i + 3 + 2 * size_t{c}), tables = at(i + 4 + 2 * size_t{c});
-        if (!progressive && std::exchange(scanned[id], true)) return false;
-        bool dc = !progressive || (dc_scan && first), ac = !progressive || !dc_scan;
-        if ((dc && !((defined[0] >> (tables >> 4)) & 1)) || (ac && !((defined[1] >> (tables & 15)) & 1))) return false;
-      }
-    }
-    i = end;
-    if (marker == 0xDA) {  // coded data: a 0xFF stands for itself when a zero follows
-      while (i < bytes.size()) {
-        if (at(i) != 0xFF) {
-          ++i;
-          continue;
-        }
-        size_t next = i + 1;
-        while (next < bytes.size() && at(next) == 0xFF) ++next;
-        if (at(next) != 0x00 || next >= bytes.size()) break;
-        i = next + 1;
-      }
-    }
+// The sides from the header, read before any pixel is decoded.
+struct Header {
+  uint32_t width = 0, height = 0;
+};
+
+bool header_fits(Header h, uint32_t max_side) {
+  return h.width > 0 && h.height > 0 && h.width <= max_side && h.height <= max_side;
+}
+
+// Memory that cannot be had throws std::bad_alloc.
+RgbaImage blank_image(Header h) {
+  RgbaImage img{h.width, h.height, {}};
+  img.pixels.resize(size_t{h.width} * h.height * 4);
+  return img;
+}
+
+// ---- PNG ----------------------------------------------------------------------------------
+
+struct PngSource {
+  const unsigned char* data;
+  size_t size;
+  size_t at;
+};
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
+
+void png_read_bytes(png_structp png, png_bytep out, size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->size - src->at) png_error(png, "cut off");
+  std::memcpy(out, src->data + src->at, n);
+  src->at += n;
+}
+
+// libpng's state for one picture, released on every way out.
+struct PngState {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngSource source;
+
+  explicit PngState(std::string_view bytes)
+      : source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0} {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (png != nullptr) info = png_create_info_struct(png);
+  }
+  ~PngState() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+  PngState(const PngState&) = delete;
+  PngState& operator=(const PngState&) = delete;
+};
+
+// The header, and the conversions that make every kind of PNG 8-bit RGBA: palette and grey
+// expanded, a transparent colour made alpha, 16 bits cut to their high byte, opaque alpha added
+// where there is none, interlaced passes put together.
+bool png_header(PngState& s, uint32_t max_side, Header* out) {
+  png_structp png = s.png;
+  png_infop info = s.info;
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_read_fn(png, &s.source, png_read_bytes);
+  // What libpng only warns about (more data than the picture holds, a chunk out of place) is a
+  // broken file here, as the picture is refused for any other fault.
+  png_set_benign_errors(png, 0);
+  png_set_user_limits(png, max_side, max_side);
+  // Only the chunks that make up the pixels: no text, colour profiles or gamma to read.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_read_info(png, info);
+
+  const Header h{png_get_image_width(png, info), png_get_image_height(png, info)};
+  if (!header_fits(h, max_side)) return false;
+  const int type = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_strip_16(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where there is no alpha
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t{h.width} * 4) return false;
+  *out = h;
+  return true;
+}
+
+bool png_pixels(PngState& s, png_bytepp rows) {
+  png_structp png = s.png;
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+std::optional<RgbaImage> decode_png(std::string_view bytes, uint32_t max_side) {
+  PngState s(bytes);
+  if (s.info == nullptr) return std::nullopt;
+  Header h;
+  if (!png_header(s, max_side, &h)) return std::nullopt;
+  RgbaImage img = blank_image(h);
+  std::vector<png_bytep> rows(h.height);
+  for (uint32_t y = 0; y < h.height; ++y) rows[y] = img.pixels.data() + size_t{y} * h.width * 4;
+  if (!png_pixels(s, rows.data())) return std::nullopt;
+  return img;
+}
+
+// ---- JPEG ---------------------------------------------------------------------------------
+
+// libjpeg hands its error handler the error manager it was given: ours carries where to jump.
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+struct JpegState {
+  jpeg_decompress_struct cinfo{};
+  JpegErrors errors{};
+  jpeg_progress_mgr progress{};
+  bool created = false;
+
+  JpegState() = default;
+  ~JpegState() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+  JpegState(const JpegState&) = delete;
+  JpegState& operator=(const JpegState&) = delete;
+};
+
+[[noreturn]] void jpeg_fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
+void jpeg_quiet(j_common_ptr, int) {}
+
+// A small file of thousands of scans would keep a worker busy for long; encoders write about ten,
+// and JPEG_MAX_SCANS is the bound libjpeg-turbo's own TurboJPEG interface sets.
+void jpeg_count_scans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JPEG_MAX_SCANS) jpeg_fail(cinfo);
+}
+
+// The header, and libjpeg set to give RGBA (CMYK as it is stored, converted below).
+bool jpeg_header(JpegState& s, std::string_view bytes, uint32_t max_side, Header* out) {
+  j_decompress_ptr cinfo = &s.cinfo;
+  cinfo->err = jpeg_std_error(&s.errors.mgr);
+  s.errors.mgr.error_exit = jpeg_fail;
+  s.errors.mgr.emit_message = jpeg_quiet;  // warnings are not errors, and nothing is printed
+  if (setjmp(s.errors.jump) != 0) return false;
+  jpeg_create_decompress(cinfo);
+  s.created = true;
+  s.progress.progress_monitor = jpeg_count_scans;
+  cinfo->progress = &s.progress;
+  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(cinfo, TRUE);
+  const Header h{cinfo->image_width, cinfo->image_height};
+  if (!header_fits(h, max_side)) return false;
+  const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+  cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  // What a whole-picture scan buffer may take: two bytes for each of at most four components
+  // of every pixel (blocks rounded out to whole 32-pixel MCUs), and a little for the rest.
+  const size_t padded = (size_t{h.width} + 32) * (size_t{h.height} + 32);
+  cinfo->mem->max_memory_to_use = static_cast<long>(std::min<size_t>(8 * padded + (1u << 20), LONG_MAX));
+  *out = h;
+  return true;
+}
+
+bool jpeg_pixels(JpegState& s, uint8_t* pixels) {
+  j_decompress_ptr cinfo = &s.cinfo;
+  if (setjmp(s.errors.jump) != 0) return false;
+  jpeg_start_decompress(cinfo);
+  if (cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
+      cinfo->output_components != 4)
+    return false;
+  const size_t stride = size_t{cinfo->output_width} * 4;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = pixels + size_t{cinfo->output_scanline} * stride;
+    if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
   }
   return true;
 }
 
-// The decoder allocates the buffer for a PNG's compressed data at the first IDAT chunk that holds
-// any, and copies an empty one before that into no buffer at all (a null pointer to memcpy, which
-// an optimiser may take as a promise). Empty chunks hold nothing: a copy of the file without the
-// leading ones decodes the same. Nothing when the file has none.
-std::optional<std::string> without_leading_empty_idat(std::string_view bytes) {
-  constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
-  if (!bytes.starts_with(SIGNATURE)) return std::nullopt;
-  std::string kept;
-  size_t copied = 0;
-  for (size_t i = SIGNATURE.size(); bytes.size() - i >= 8;) {  // a chunk's length and type
-    auto at = [&](size_t k) { return size_t{static_cast<unsigned char>(bytes[i + k])}; };
-    const size_t length = at(0) << 24 | at(1) << 16 | at(2) << 8 | at(3);
-    const std::string_view type = bytes.substr(i + 4, 4);
-    if (i == SIGNATURE.size() && type != "IHDR") break;  // refused by the decoder
-    if (type == "IEND" || (type == "IDAT" && length > 0)) break;
-    if (type == "IDAT") {
-      kept.append(bytes.substr(copied, i - copied));
-      copied = std::min(i + 12, bytes.size());  // its check sum may be cut off
-    }
-    if (length + 12 > bytes.size() - i) break;
-    i += 12 + length;
+// CMYK JPEGs hold their values inverted (255 = no ink), as the programs that make them write
+// them and as browsers read them.
+void cmyk_to_rgba(std::vector<uint8_t>& px) {
+  for (size_t i = 0; i + 3 < px.size(); i += 4) {
+    const unsigned k = px[i + 3];
+    for (size_t c = 0; c < 3; ++c) px[i + c] = static_cast<uint8_t>((px[i + c] * k + 127) / 255);
+    px[i + 3] = 255;
   }
-  if (copied == 0) return std::nullopt;
-  kept.append(bytes.substr(copied));
-  return kept;
+}
+
+std::optional<RgbaImage> decode_jpeg(std::string_view bytes, uint32_t max_side) {
+  if (bytes.size() > ULONG_MAX) return std::nullopt;
+  JpegState s;
+  Header h;
+  if (!jpeg_header(s, bytes, max_side, &h)) return std::nullopt;
+  RgbaImage img = blank_image(h);
+  if (!jpeg_pixels(s, img.pixels.data())) return std::nullopt;
+  if (s.cinfo.out_color_space == JCS_CMYK) cmyk_to_rgba(img.pixels);
+  return img;
 }
 
 }  // namespace
 
 std::optional<RgbaImage> decode_image(std::string_view bytes, uint32_t max_side) {
   max_side = std::min(max_side, IMAGE_MAX_SIDE);
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
-  if (static_cast<unsigned char>(bytes[0]) == 0xFF && !jpeg_sound(bytes)) return std::nullopt;
-  const std::optional<std::string> png = without_leading_empty_idat(bytes);
-  if (png) bytes = *png;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  int len = static_cast<int>(bytes.size());
-  int w = 0, h = 0, n = 0;
-  // The header's size first, so an oversized picture is never allocated.
-  if (!stbi_info_from_memory(data, len, &w, &h, &n)) return std::nullopt;
-  if (w <= 0 || h <= 0 || w > static_cast<int>(max_side) || h > static_cast<int>(max_side)) return std::nullopt;
-  // No honest file needs more than twice its own size for its compressed data, nor more than
-  // twice the largest the picture can inflate to (16-bit RGBA, a filter byte a row, the
-  // interlace passes' own rows).
-  GROWTH_CAP = 2 * (bytes.size() + (size_t{8} * static_cast<size_t>(w) + 2) * static_cast<size_t>(h)) + 65536;
-  stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &n, 4);
-  GROWTH_CAP = 0;
-  if (px == nullptr) return std::nullopt;
-  RgbaImage img{static_cast<uint32_t>(w), static_cast<uint32_t>(h), {}};
-  img.pixels.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(px);
-  return img;
+  constexpr std::string_view PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+  constexpr std::string_view JPEG_START("\xff\xd8\xff", 3);
+  try {
+    if (bytes.starts_with(PNG_SIGNATURE)) return decode_png(bytes, max_side);
+    if (bytes.starts_with(JPEG_START)) return decode_jpeg(bytes, max_side);
+  } catch (const std::bad_alloc&) {
+  }
+  return std::nullopt;
 }
 
 }  // namespace plinq

@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "base/fatal.h"
@@ -64,16 +65,14 @@ TextureStore::~TextureStore() { queue_->open.store(false); }
 void TextureStore::request(std::string_view name) { request_base(base_image_name(name), false); }
 
 void TextureStore::request_base(std::string_view base, bool preloaded) {
+  // Checked first and kept nowhere: a snapshot may name things by texts of any length and form.
+  if (!image_name_allowed(base)) return;
   if (images_.find(base) != images_.end()) return;
   // A service naming new heroes in every snapshot must grow neither the store nor the load on
   // the asset host: such a name is simply not drawn.
   if (!preloaded) {
     if (extra_names_ >= IMAGE_EXTRA_NAMES_MAX) return;
     ++extra_names_;
-  }
-  if (!image_name_allowed(base)) {
-    images_.emplace(std::string(base), Picture{});  // failed, and never asked for
-    return;
   }
   images_.emplace(std::string(base), Picture{});
   ++pending_;
@@ -98,9 +97,18 @@ std::shared_ptr<const RgbaImage> TextureStore::pixels(std::string_view base) {
   if (it == images_.end() || it->second.width == 0) return nullptr;
   Picture& p = it->second;
   p.used = frame_;
-  if (p.pixels || !p.encoded) return p.pixels;
+  if (p.pixels) return p.pixels;
+  if (!p.encoded) {
+    // Only a new download brings the pixels back; until it answers the new size is not drawn.
+    if (!p.refetching && !p.lost) {
+      p.refetching = true;
+      ++pending_;
+      requests_.send(std::string(base));
+    }
+    return nullptr;
+  }
   const size_t bytes = size_t{p.width} * p.height * 4;
-  if (bytes > IMAGE_BUDGET_BYTES - image_bytes_) return nullptr;
+  if (!make_room(bytes, &p)) return nullptr;
   std::optional<RgbaImage> img;
   try {
     img = decode_image(*p.encoded, image_max_side(base));
@@ -110,6 +118,22 @@ std::shared_ptr<const RgbaImage> TextureStore::pixels(std::string_view base) {
   p.pixels = std::make_shared<const RgbaImage>(std::move(*img));
   image_bytes_ += bytes;
   return p.pixels;
+}
+
+bool TextureStore::make_room(size_t bytes, const Picture* keep) {
+  if (bytes > IMAGE_BUDGET_BYTES) return false;
+  // Those already on their textures go first, then those that can be decoded again from their
+  // file, each kind the longest unused first.
+  auto rank = [](const Picture& p) { return std::tuple(!p.textured, !p.encoded, p.used); };
+  while (bytes > IMAGE_BUDGET_BYTES - image_bytes_) {
+    Picture* victim = nullptr;
+    for (auto& [name, p] : images_)
+      if (p.pixels && &p != keep && (victim == nullptr || rank(p) < rank(*victim))) victim = &p;
+    if (victim == nullptr) return false;
+    image_bytes_ -= victim->pixels->pixels.size();
+    victim->pixels.reset();
+  }
+  return true;
 }
 
 std::optional<ImVec2> TextureStore::image_size(std::string_view name) const {
@@ -132,6 +156,7 @@ TextureStore::SizedEntry* TextureStore::sized_entry(TextureDevice& device, std::
     RgbaImage fitted = crop_resize(img->pixels.data(), img->width, img->height, width, height, nearest);
     if (name.ends_with(GRAY_SUFFIX)) make_grey(fitted.pixels);
     entry.tex = OwnedTexture(device, device.create_texture(width, height, fitted.pixels.data()));
+    if (entry.tex) images_.find(base_image_name(name))->second.textured = true;
   } catch (const std::bad_alloc&) {
   }
   return &sized_textures_.emplace(SizedImageKey{std::string(name), width, height, nearest}, std::move(entry))
@@ -175,19 +200,34 @@ void TextureStore::image_insert(std::string_view name, RgbaImage image, std::sha
   Picture& p = images_.try_emplace(std::string(base_image_name(name))).first->second;
   if (p.pixels) image_bytes_ -= p.pixels->pixels.size();
   if (p.encoded) encoded_bytes_ -= p.encoded->size();
+  p.pixels.reset();
+  p.encoded.reset();
+  if (image.width == 0 || image.height == 0) {
+    // A picture fetched again whose download failed keeps its size and its textures.
+    if (p.refetching) {
+      p.refetching = false;
+      p.lost = true;
+    } else {
+      p = Picture{};
+    }
+    return;
+  }
+  const bool textured = p.textured;
   p = Picture{};
-  // Past the budget the picture fails like a failed download.
+  p.width = image.width;
+  p.height = image.height;
+  p.used = frame_;
+  p.textured = textured;
+  if (encoded && encoded->size() <= ENCODED_BUDGET_BYTES - encoded_bytes_) {
+    encoded_bytes_ += encoded->size();
+    p.encoded = std::move(encoded);
+  }
   const size_t bytes = image.pixels.size();
-  if (image.width != 0 && image.height != 0 && bytes <= IMAGE_BUDGET_BYTES - image_bytes_) {
-    p.width = image.width;
-    p.height = image.height;
-    p.used = frame_;
+  if (make_room(bytes, &p)) {
     p.pixels = std::make_shared<const RgbaImage>(std::move(image));
     image_bytes_ += bytes;
-    if (encoded && encoded->size() <= ENCODED_BUDGET_BYTES - encoded_bytes_) {
-      encoded_bytes_ += encoded->size();
-      p.encoded = std::move(encoded);
-    }
+  } else if (!p.encoded) {
+    p.lost = true;  // nothing to make its sizes from, and no room whatever is let go
   }
 }
 

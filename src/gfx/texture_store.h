@@ -38,9 +38,10 @@ struct TextTexture {
 };
 
 // What a store holds at most, whatever the asset server or the snapshots make it ask for:
-// decoded pictures in bytes (a picture past it fails like a failed download), picture names
-// beyond the preloaded ones (a new name past it fails at once, with no request), and the shape
-// and text caches (emptied once past their limit, then refilled on demand).
+// decoded pictures in bytes (past it the pixels of other pictures go, those already made into
+// textures first; a picture whose pixels went is decoded or fetched again for a new size),
+// picture names beyond the preloaded ones (a new name past it fails at once, with no request),
+// and the shape and text caches (emptied once past their limit, then refilled on demand).
 inline constexpr size_t IMAGE_BUDGET_BYTES = 48u << 20;
 inline constexpr size_t IMAGE_EXTRA_NAMES_MAX = 512;
 inline constexpr size_t SHAPE_TEXTURES_MAX = 256;
@@ -72,13 +73,13 @@ class TextureStore {
 
   // Makes sure the picture (the name without its "#gray" suffixes) is on its way; a name that is
   // loaded, pending or failed is left alone. A name that may not go into an asset URL, or a new
-  // one past IMAGE_EXTRA_NAMES_MAX, fails at once, without a request.
+  // one past IMAGE_EXTRA_NAMES_MAX, has no picture: nothing is asked for or kept.
   void request(std::string_view name);
   // Takes in every answer that has arrived.
   void poll();
   // Requests sent to the workers and not answered yet.
   uint32_t pending() const { return pending_; }
-  // Bytes of all decoded pictures held, at most IMAGE_BUDGET_BYTES, and of the files kept
+  // Bytes of the decoded pictures held, at most IMAGE_BUDGET_BYTES, and of the files kept
   // encoded, at most ENCODED_BUDGET_BYTES.
   size_t image_bytes() const { return image_bytes_; }
   size_t encoded_bytes() const { return encoded_bytes_; }
@@ -139,19 +140,25 @@ class TextureStore {
     TextTexture info;
     uint64_t drawn = 0;  // the frame it was last asked for
   };
-  // A loaded picture has a size; its pixels may have gone when its file is kept.
+  // A loaded picture has a size; its pixels may have gone (to the budget, or unused while its
+  // file is kept), and come back from the file or a new download when a new size needs them.
   struct Picture {
     std::shared_ptr<const RgbaImage> pixels;
     std::shared_ptr<const std::string> encoded;
     uint32_t width = 0, height = 0;
-    uint64_t used = 0;  // the frame pixels were last read
+    uint64_t used = 0;        // the frame pixels were last read
+    bool textured = false;    // a texture was made of it
+    bool refetching = false;  // asked for again, its pixels having gone without a file
+    bool lost = false;        // that download failed: its textures stay, no new size is made
   };
   using ImageMap = std::unordered_map<std::string, Picture, NameHash, std::equal_to<>>;
 
   void request_base(std::string_view base, bool preloaded);
   const Picture* loaded(std::string_view base) const;
-  // The loaded picture's pixels, decoded again when they had gone; none when not loaded (or when
-  // decoding again would pass the budget).
+  // Lets other pictures' pixels go until `bytes` more fit the budget; false when they cannot.
+  bool make_room(size_t bytes, const Picture* keep);
+  // The loaded picture's pixels, decoded again from its file when they had gone, or asked for
+  // again without one; none until they are there (and when not loaded).
   std::shared_ptr<const RgbaImage> pixels(std::string_view base);
   void drop_unused_pixels();
   SizedEntry* sized_entry(TextureDevice& device, std::string_view name, uint32_t width, uint32_t height,

@@ -1,7 +1,7 @@
 #include "main/frame_loop.h"
 
 #include "config/clock.h"
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 #include "platform/input.h"
 
 namespace plinq {

@@ -8,6 +8,7 @@
 #include "gfx/texture_store.h"
 #include "menu/dodge/page.h"
 #include "menu/menu.h"
+#include "menu/pages/pages.h"
 #include "platform/input.h"
 
 namespace plinq {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "data/service_config.h"
+#include "gfx/overlay_imgui.h"
 #include "gfx/texture_store.h"
-#include "main/overlay_imgui.h"
 #include "menu/dodge/page.h"
 #include "platform/input.h"
 

@@ -5,6 +5,10 @@
 // list: the widgets are immediate-mode operations on the record, fed by the pointer state the
 // frame stores before anything is drawn.
 //
+// Declared here: the record, the records it holds, the hot keys and what main calls. What each
+// folder defines besides the record's own calls is declared in that folder's header (widgets/,
+// pages/, popup/, preview/, settings/, dodge/), so a change there rebuilds only its users.
+//
 // Interface thread only.
 #include <imgui.h>
 
@@ -28,6 +32,7 @@
 #include "data/stream_state.h"
 #include "gfx/icon_worker.h"
 #include "gfx/renderer.h"
+#include "menu/widgets/widgets.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "update/update.h"
@@ -65,12 +70,6 @@ std::optional<HotkeyBinding> parse_binding(std::string_view text);
 // Drops what `id` held, then registers the binding: true when it is empty or registered.
 bool register_hotkey(platform::MenuWindow& window, int32_t id, std::string_view text);
 
-// A size in physical pixels: rounded half away from zero, saturating (NaN and negatives give 0).
-inline uint32_t whole_pixels(float v) { return saturate<uint32_t>(round_half_away(v)); }
-
-// 0xBBGGRR with an alpha byte, packed for the draw list.
-constexpr ImU32 rgba(uint32_t rgb, uint8_t a) { return (rgb & 0xFFFFFFu) | (static_cast<ImU32>(a) << IM_COL32_A_SHIFT); }
-
 // ---- small window functions
 
 // A Unicode scalar value as UTF-8 into `out` (four bytes of room); the number of bytes.
@@ -80,65 +79,6 @@ size_t encode_utf8(uint32_t code_point, char* out);
 std::string utf8_from_clipboard_units(std::u16string_view units);
 // Every monitor's whole rectangle (not the work area), as the platform lists them.
 std::vector<platform::MonitorRect> collect_monitor(platform::Platform& platform);
-
-// ---- page previews
-
-// The preview box right of a page, logical pixels.
-inline constexpr float PREVIEW_BOX_X = 612, PREVIEW_BOX_Y = 36, PREVIEW_BOX_W = 348, PREVIEW_BOX_H = 564;
-
-// The map pages, whose previews draw the minimap picture "map.jpg".
-extern const std::array<std::string_view, 8> PREVIEW_MAP_PAGES;
-
-// What a page's preview shows and the settings it draws with.
-struct PreviewFocus {
-  bool shows_map = false;
-  // The square minimap picture's side and its top-left corner relative to the box's, logical
-  // pixels (map pages only).
-  float map_side = 0, map_x = 0, map_y = 0;
-  // A copy of the settings given with the page's own layers kept on (as they were) and every
-  // other layer off, the minimap frame and the panels placed for the box.
-  Json settings;
-  bool clamp_panels = false;
-};
-// Any page not in the table shows as "fog".
-PreviewFocus preview_focus(std::string_view page, const Json& settings, float box_w, float box_h);
-// The same reshaping done in place on a settings tree (made an object first) for one drawing,
-// with what it replaced kept so that undo() gives the tree back as it was.
-class PreviewFocusEdit {
- public:
-  PreviewFocusEdit(std::string_view page, Json& root, float box_w, float box_h);
-  PreviewFocusEdit(const PreviewFocusEdit&) = delete;
-  PreviewFocusEdit& operator=(const PreviewFocusEdit&) = delete;
-  void undo();
-
-  bool shows_map = false;
-  float map_side = 0, map_x = 0, map_y = 0;
-  bool clamp_panels = false;
-
-  struct Values;  // a page's "rect" and "lay", made once and lent to each edit
-
- private:
-  struct Saved {
-    bool present = false;
-    Json value;
-  };
-  void swap_in(const char* key, Json value, Saved& saved);
-  // Puts back what the key held; gives the value the edit had put there.
-  Json swap_back(const char* key, Saved& saved);
-
-  Json& root_;
-  Values* lent_ = nullptr;
-  Saved rect_, lay_;
-  // The switches under "layers" in key order, when it is an object: the first ones in place, so
-  // an edit allocates nothing.
-  std::array<Json, 16> layers_inline_;
-  std::vector<Json> layers_;
-  size_t layers_count_ = 0;
-  bool layers_edited_ = false;
-  bool abil_custom_ = false;
-};
-// A number the previews' settings copy holds: a JSON float, or null when not finite.
-Json preview_number(float v);
 
 // ---- the page table
 
@@ -165,11 +105,6 @@ struct SettingRow {
   std::optional<float> missing_number;
   std::string missing_choice;
 };
-SettingRow toggle_row(std::string label, std::string key, std::string hint = {});
-SettingRow choice_row(std::string label, std::string key, std::vector<ChoiceOption> options);
-SettingRow slider_row(float min, float max, std::string label, std::string key, std::string hint = {});
-SettingRow color_row(std::string label, std::string key);
-SettingRow action_row(std::string label, std::string button, std::string hint = {});
 
 struct SettingsPage {
   std::vector<SettingRow> group1_rows;
@@ -186,7 +121,6 @@ struct SettingsPage {
 // The fourteen pages in navigation order: the eight map pages, the four screen pages, the dodge
 // page and the settings page. The navigation, the page body and the previews all read it.
 std::vector<SettingsPage> settings_pages();
-inline constexpr std::string_view PAGE_DODGE = "dodge", PAGE_SET = "set", PAGE_LOOK = "look";
 
 // ---- popups
 
@@ -201,66 +135,7 @@ struct ColorPicker {
   PickerDrag drag = PickerDrag::None;
 };
 
-inline constexpr std::array<std::string_view, 6> PICKER_PALETTE = {"#ff6369", "#ffb224", "#52a9ff",
-                                                                   "#3dd68c", "#b4a6ff", "#ff9ad5"};
-struct Hsv {
-  float hue = 0, sat = 0, val = 0;
-};
-// A packed 0xAABBGGRR colour as hue, saturation and value in 0..1.
-Hsv hsv_from_rgb(uint32_t packed);
-// "#rrggbb" in lower case.
-std::string rgb_from_hsv(float hue, float sat, float val);
-
-// One option per monitor in the platform's order: value "0", "1", ..., label "W×H".
-std::vector<ChoiceOption> monitor_choices(std::span<const platform::MonitorRect> rects);
-
 // ---- records
-
-// Keyed animation values ("hover:{}", "btn:{}", ...): made on first use, never removed.
-class AnimMap {
- public:
-  // The value under `id`, made with `initial` when it is new.
-  float& at(std::string_view id, float initial);
-  // The value under `id`, or none.
-  const float* find(std::string_view id) const;
-  size_t size() const { return values_.size(); }
-
- private:
-  TextMap<float> values_;
-};
-
-// What one frame's walk of animate_preview carries.
-struct PreviewEaseContext {
-  AnimMap& anims;  // one fade per switch, under "pv:" and its dotted path
-  Json flat;       // out: the eased switches by dotted path, the copy's "~k"
-  float k = 1;     // the share of the way a number or a colour closes this frame
-  float dt = 0;
-  bool animating = false;  // out: a number or a colour has not reached its target yet
-  bool changed = false;    // out: the walk changed the copy or a fade (else it is where it stays)
-  size_t flat_written = 0;  // out: entries of `flat` written by the walk
-  std::string path, id;     // buffers reused through the walk
-};
-// Brings `current` (the previews' copy) one frame closer to `target` (the settings): a switch
-// fades over 0.18 s and reads true until its fade has run out, numbers and "#rrggbb" colours
-// ease by k and snap within 0.02 and 2 a channel, anything else is copied at once.
-void animate_preview(Json& current, const Json& target, std::string_view path, PreviewEaseContext& ctx);
-// One frame of it over the whole copy toward the settings root, with the copy's "~k" set to this
-// frame's fades; true while something is still easing. `changed` (when given) tells whether the
-// frame changed anything: once it did not, further frames toward the same settings change
-// nothing either.
-bool ease_preview_copy(Json& copy, const Json& settings, AnimMap& anims, float dt, bool* changed = nullptr);
-
-// A layer that fades in or out at a fixed rate and is drawn eased (1 - (1 - v)^3).
-struct FadeRecord {
-  float value = 0;
-  float duration = 0.16f;
-  bool opening = true;
-
-  void advance(float dt);
-  float eased() const;
-  // Closing and fully faded out: the layer goes away.
-  bool gone() const { return !opening && value <= 0; }
-};
 
 // The dialog that asks what closing the window does.
 struct CloseDialog {
@@ -296,9 +171,6 @@ struct CodeDialog {
   // starts closing: nothing under the cover shows.
   bool covers() const;
 };
-// Exactly six characters, each 0-9 or A-Z: a code worth asking the service about.
-bool is_watch_code(std::string_view text);
-
 // A tooltip asked for this frame, or the one on screen. Kept as a flag beside the text so its
 // buffer is reused from frame to frame.
 struct TooltipAt {
@@ -325,11 +197,6 @@ class UpdaterPort final : public UpdatePort {
  private:
   Updater updater_;
 };
-
-// Seconds from one instant to a later one; 0 when the clock went back.
-inline float seconds_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return to <= from ? 0.0f : std::chrono::duration<float>(to - from).count();
-}
 
 // What Menu::create needs of the program around it.
 struct MenuSystem {
@@ -407,7 +274,7 @@ class Menu {
   // empty.
   void switch_preview_scenes();
 
-  // ---- popups (layers.cpp)
+  // ---- popups (layers.cpp, popup/)
 
   // Makes `popup` the open one; an open one starts closing. The opening click is used up.
   void push_popup(Popup popup);

@@ -53,9 +53,10 @@ void draw_mark(DrawCtx& ctx, const FogLook& look, const LayerFrame& f, const Fog
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
 
   // A reported position wobbling by a pixel keeps the mark where it was drawn.
-  auto kept = ctx.scene.fog_positions.find(m.name);
+  const std::string_view key = limit_snapshot_name(m.name);
+  auto kept = ctx.scene.fog_positions.find(key);
   if (kept == ctx.scene.fog_positions.end()) {
-    ctx.scene.fog_positions.emplace(std::string(m.name), p);
+    ctx.scene.fog_positions.emplace(std::string(key), p);
   } else if (std::fabs(kept->second.x - p.x) >= 1.5f || std::fabs(kept->second.y - p.y) >= 1.5f) {
     kept->second = p;
   } else {

@@ -199,7 +199,7 @@ std::string_view hero_display_name(std::string_view short_name, std::span<char> 
 NotificationWho notification_who(std::string_view name, const TextSet& enemy_names) {
   if (name.empty() || name == "?") return {"rn_8", "Кто-то", 0, TONE_WARN};
   std::string_view s = hero_short_name(name);
-  return {"mm_" + std::string(s), hero_display_name(s), 1,
+  return {"mm_" + std::string(limit_snapshot_name(s)), hero_display_name(s), 1,
           enemy_names.contains(name) ? TONE_BAD : TONE_TP};
 }
 

@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "data/snapshot.h"
+#include "scene/recent_ids.h"
 
 namespace plinq {
 
@@ -338,7 +339,7 @@ struct Scene {
   TextMap<double> countdown_shown;
   TextMap<ImVec2> fog_positions;
   TextMap<Notification> notifications;
-  TextSet seen_events;
+  RecentIds seen_events;
   TextMap<SlideTween> row_tweens;
   DrawnPanels drawn_panels;
   // Where a snapshot drawn without its owner's record is read (kept for its room), and the
@@ -548,8 +549,8 @@ float panel_corner_radius(const SceneSettings& cfg, float unit);
 
 // ---- names and notifications
 
-// Names from a snapshot become texts only cut to this many characters, so no title or panel
-// grows without bound.
+// Names from a snapshot become texts only cut to this many characters, so no title, card, card
+// id or icon name grows without bound.
 inline constexpr size_t SNAPSHOT_NAME_MAX_CHARS = 64;
 // The first SNAPSHOT_NAME_MAX_CHARS characters (UTF-8 sequences) of name.
 std::string_view limit_snapshot_name(std::string_view name);

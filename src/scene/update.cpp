@@ -28,7 +28,9 @@ Notification who_card(NotificationWho w, std::string text, double expires) {
   return n;
 }
 
-std::string hero_icon_of(std::string_view name) { return "mm_" + std::string(hero_short_name(name)); }
+std::string hero_icon_of(std::string_view name) {
+  return "mm_" + std::string(limit_snapshot_name(hero_short_name(name)));
+}
 std::string hero_title_of(std::string_view name) { return hero_display_name(hero_short_name(name)); }
 
 // An object with at least one key; the wisdom rules skip anything else.
@@ -45,7 +47,7 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   }
 
   // Adds the id to seen_events; false when it was there already.
-  auto once = [this](const std::string& id) { return seen_events.insert(id).second; };
+  auto once = [this](std::string_view id) { return seen_events.insert(id); };
 
   // 1. Enemy team.
   const int64_t team = enemy_team(snap);
@@ -64,8 +66,8 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   std::string_view dodge_hero = settings.get_str("dodge.hero");
   if (settings.get_bool("dodge.on") && !dodge_hero.empty()) {
     if (dodger_lost_control(snap, dodge_hero)) {
-      Notification n = card("mm_" + std::string(dodge_hero), "Дай союзнику контроль", "иначе доджер не сработает",
-                            KIND_DODGE, TONE_WARN, now + 3);
+      Notification n = card("mm_" + std::string(limit_snapshot_name(dodge_hero)), "Дай союзнику контроль",
+                            "иначе доджер не сработает", KIND_DODGE, TONE_WARN, now + 3);
       n.hero_icon = 1;
       upsert_notification("dg", now, std::move(n));
     }
@@ -75,7 +77,7 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
   for (const Json& tp : snap_array(snap, "tp")) {
     std::string_view name = snap_text(tp, "n");
     double st = snap_number(tp, "st");
-    std::string id = "tp" + std::string(name) + "_" + tenths(st);
+    std::string id = "tp" + std::string(limit_snapshot_name(name)) + "_" + tenths(st);
     if (snap_flag(tp, "c")) {
       notifications.erase(id);
       continue;
@@ -105,7 +107,7 @@ void Scene::update(const Json& snap, const SettingsStore& settings, double now) 
     charge_notification_id.reset();
   } else {
     std::string_view target = snap_text(*c, "tg");
-    std::string id = "ch" + tenths(snap_number(*c, "st")) + std::string(target);
+    std::string id = "ch" + tenths(snap_number(*c, "st")) + std::string(limit_snapshot_name(target));
     if (once(id)) {
       if (charge_notification_id && *charge_notification_id != id) notifications.erase(*charge_notification_id);
       std::string_view name = snap_text(*c, "n");

@@ -8,9 +8,9 @@
 
 #include "config/clock.h"
 #include "config/settings.h"
+#include "gfx/overlay_imgui.h"
 #include "gfx/renderer.h"
 #include "main/frame_loop.h"
-#include "main/overlay_imgui.h"
 #include "platform/platform.h"
 
 namespace plinq {

@@ -17,9 +17,9 @@
 #ifndef _WIN32
 #include "e2e/xvfb.h"
 #endif
+#include "gfx/overlay_imgui.h"
 #include "gfx/renderer.h"
 #include "gfx/texture_store.h"
-#include "main/overlay_imgui.h"
 #include "platform/platform.h"
 
 namespace plinq {

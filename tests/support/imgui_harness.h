@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 
 namespace plinq::testing {
 

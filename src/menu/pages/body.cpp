@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "menu/dodge/page.h"
 #include "menu/menu.h"
+#include "menu/pages/pages.h"
 #include "platform/input.h"
 #include "text/text.h"
 

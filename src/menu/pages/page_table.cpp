@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "menu/menu.h"
+#include "menu/pages/pages.h"
 
 namespace plinq {
 

@@ -2,7 +2,7 @@
 // switch fades, a number or a colour eases, everything else follows at once.
 #include <cmath>
 
-#include "menu/menu.h"
+#include "menu/preview/preview.h"
 
 namespace plinq {
 

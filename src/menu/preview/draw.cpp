@@ -7,6 +7,7 @@
 #include "data/samples.h"
 #include "gfx/texture_store.h"
 #include "menu/menu.h"
+#include "menu/preview/preview.h"
 #include "text/text.h"
 
 namespace plinq {

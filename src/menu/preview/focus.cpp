@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "menu/menu.h"
+#include "menu/preview/preview.h"
 
 namespace plinq {
 

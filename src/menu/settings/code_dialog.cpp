@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "gfx/texture_store.h"
 #include "menu/menu.h"
+#include "menu/settings/settings.h"
 #include "platform/input.h"
 #include "text/text.h"
 

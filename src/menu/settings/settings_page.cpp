@@ -5,6 +5,8 @@
 
 #include "config/settings.h"
 #include "menu/menu.h"
+#include "menu/pages/pages.h"
+#include "menu/settings/settings.h"
 #include "text/text.h"
 #include "update/version.h"
 

@@ -3,6 +3,7 @@
 
 #include "base/num.h"
 #include "menu/menu.h"
+#include "menu/widgets/widgets.h"
 
 namespace plinq {
 

@@ -9,10 +9,10 @@
 #include "config/clock.h"
 #include "data/snapshot.h"
 #include "data/stream.h"
+#include "gfx/overlay_imgui.h"
 #include "integration/data/devserver_process.h"
 #include "integration/data/wait.h"
 #include "main/frame_loop.h"
-#include "main/overlay_imgui.h"
 #include "platform/null_platform.h"
 #include "unit/gfx/renderer_fake.h"
 

@@ -262,7 +262,7 @@ TEST_F(WatchStream, NewCodeReplacesTheOldStreamWithNoStaleWrite) {
   EXPECT_TRUE(wait_for([] { return running_watch_streams() == 1; }));
 }
 
-// Between matches a reply may idle for hours; a retired thread must not wait for the service
+// A reply may stay quiet for a while; a retired thread must not wait for the service
 // to close it.
 TEST_F(WatchStream, RetiredIdleStreamEndsItsRequest) {
   server.http.Get("/api/plinq/watch", [&](const httplib::Request&, httplib::Response& res) {

@@ -1,7 +1,9 @@
 #pragma once
 // A scripted asset server on 127.0.0.1 for the icon worker tests: it records every path asked
-// for and answers from a table (a missing entry is 404).
+// for (and counts the requests too long to read) and answers from a table (a missing entry is
+// 404).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -37,6 +39,10 @@ class IconServer {
       res.status = reply.status;
       if (reply.status < 400) res.set_content(reply.body, "application/octet-stream");
     });
+    // Requests whose line is too long for the server to read never reach the handler.
+    server_.http.set_logger([this](const httplib::Request&, const httplib::Response& res) {
+      if (res.status == 414) ++too_long_;
+    });
     server_.start();
   }
 
@@ -53,6 +59,8 @@ class IconServer {
     std::lock_guard lock(mutex_);
     return paths_;
   }
+  // Requests refused unread, their line (a URL of more than 8 KiB) too long.
+  size_t too_long() { return too_long_.load(); }
   size_t count(const std::string& path) {
     auto all = paths();
     return static_cast<size_t>(std::count(all.begin(), all.end(), path));
@@ -66,6 +74,7 @@ class IconServer {
   std::vector<std::string> paths_;
   std::map<std::string, AssetReply> replies_;
   std::optional<AssetReply> fallback_;
+  std::atomic<size_t> too_long_{0};
   LoopbackServer server_;  // last: stopped first, before the tables its handler reads
 };
 

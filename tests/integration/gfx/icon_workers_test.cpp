@@ -3,9 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "data/http.h"
+#include "support/alloc_counter.h"
 #include "gfx/texture_store.h"
 #include "integration/gfx/icon_server.h"
 #include "unit/gfx/image_fixtures.h"
@@ -175,7 +178,7 @@ TEST_F(IconWorkers, HugePicturesForEveryPreloadedNameAllFailWithoutBeingDecoded)
   EXPECT_EQ(store.image_bytes(), 122u * 122 * 4) << "the built-in coin alone";
 }
 
-TEST_F(IconWorkers, IconsPastTheirSideFailAndTheRestStayWithinTheBudget) {
+TEST_F(IconWorkers, IconsPastTheirSideFailAndTheRestLoadWithinTheBudget) {
   server.serve_every_other({blank_png(ICON_MAX_SIDE, ICON_MAX_SIDE)});  // 1 MiB each decoded
   for (const std::string& name : preloaded_names())
     if (name.starts_with("portrait_")) server.serve(name + ".png", {blank_png(2 * ICON_MAX_SIDE, 2 * ICON_MAX_SIDE)});
@@ -193,10 +196,58 @@ TEST_F(IconWorkers, IconsPastTheirSideFailAndTheRestStayWithinTheBudget) {
   EXPECT_EQ(portraits, 0u) << "over the side limit";
   EXPECT_TRUE(store.image_size("map.jpg")) << "the map may be larger";
   EXPECT_LE(store.image_bytes(), IMAGE_BUDGET_BYTES);
-  const size_t icon_bytes = size_t{ICON_MAX_SIDE} * ICON_MAX_SIDE * 4;
-  EXPECT_EQ(icons, (IMAGE_BUDGET_BYTES - 122u * 122 * 4 - size_t{MAP_MAX_SIDE} * 8 * 4) / icon_bytes)
-      << "as many as the budget holds, the rest failed";
-  EXPECT_GT(IMAGE_BUDGET_BYTES - store.image_bytes(), 0u);
+  EXPECT_EQ(icons, 126u) << "far more than the budget holds at once, and every one";
+}
+
+// Every picture at the largest side an icon may have, far more of them than the decoded budget
+// holds at once: half small files the store can keep, half noisy ones too large to keep. Drawn
+// frame after frame as a panel would, each must end up on its texture in its own colour, the
+// decoded pixels never passing the budget.
+TEST_F(IconWorkers, EveryValidLargeIconIsDrawnWithinTheBudget) {
+  constexpr uint32_t side = ICON_MAX_SIDE;
+  std::vector<uint8_t> noisy = solid(side, side, 0, 0, 0);
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < noisy.size(); i += 4) {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    noisy[i] = static_cast<uint8_t>(200 + seed % 40);  // red, whatever the noise
+    noisy[i + 1] = static_cast<uint8_t>(seed >> 8 & 63);
+    noisy[i + 2] = static_cast<uint8_t>(seed >> 16 & 63);
+    noisy[i + 3] = 255;
+  }
+  const std::string large_file = encode_png(side, side, noisy);
+  const std::string small_file = encode_png(side, side, solid(side, side, 30, 90, 220));
+  ASSERT_GT(large_file.size(), ENCODED_KEEP_MAX);
+  ASSERT_LT(small_file.size(), ENCODED_KEEP_MAX);
+  constexpr int icons = 256;
+  auto name = [](int i) { return "icon" + std::to_string(i); };
+  for (int i = 0; i < icons; ++i) server.serve(name(i) + ".png", {i % 2 ? large_file : small_file});
+
+  const size_t heap_before = heap_bytes_in_use();
+  TextureStore store(server.source());
+  std::map<int, ImTextureID> drawn;
+  size_t most_bytes = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (drawn.size() < icons && std::chrono::steady_clock::now() < deadline) {
+    store.poll();
+    for (int i = 0; i < icons; ++i)
+      if (auto tex = store.texture(device, name(i), 32, 32, false)) drawn[i] = tex->GetTexID();
+    store.trim_caches();
+    most_bytes = std::max(most_bytes, store.image_bytes());
+    std::this_thread::sleep_for(2ms);
+  }
+  const size_t heap_after = heap_bytes_in_use();
+  std::printf("%zu of %d icons drawn after %zu requests; decoded pixels at most %.1f MB, heap %+.1f MB\n",
+              drawn.size(), icons, server.paths().size(), most_bytes / 1e6,
+              (static_cast<double>(heap_after) - static_cast<double>(heap_before)) / 1e6);
+  EXPECT_EQ(drawn.size(), static_cast<size_t>(icons));
+  for (const auto& [i, id] : drawn) {
+    const uint8_t* px = device.at(id).rgba.data() + (16 * 32 + 16) * 4;
+    const bool noisy_red = px[0] >= 190 && px[1] < 80 && px[2] < 80, blue = px[0] == 30 && px[1] == 90 && px[2] == 220;
+    EXPECT_TRUE(i % 2 ? noisy_red : blue) << name(i);
+  }
+  EXPECT_LE(most_bytes, IMAGE_BUDGET_BYTES);
+  EXPECT_LE(store.encoded_bytes(), ENCODED_BUDGET_BYTES);
+  EXPECT_LT(heap_after, heap_before + IMAGE_BUDGET_BYTES + ENCODED_BUDGET_BYTES + (16u << 20));
 }
 
 TEST_F(IconWorkers, GrayCopySharesOneDownload) {

@@ -68,6 +68,31 @@ class Http : public ::testing::Test {
         return true;
       });
     });
+    // Headers after four seconds.
+    server.http.Get("/late", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(4s);
+      res.set_content("late", "text/plain");
+    });
+    // One byte, then nothing for five seconds.
+    server.http.Get("/falls-silent", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/event-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) return sink.write("x", 1);
+        for (int i = 0; i < 50 && sink.is_writable(); ++i) std::this_thread::sleep_for(100ms);
+        sink.done();
+        return true;
+      });
+    });
+    // A byte every 300 ms, five in all.
+    server.http.Get("/steady", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/event-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 5) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(300ms);
+        return sink.write("x", 1);
+      });
+    });
     server.http.Get("/forever", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {
         std::this_thread::sleep_for(100ms);
@@ -177,6 +202,32 @@ TEST_F(Http, StreamAbortsFromTheProgressCheck) {
   stopper.join();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error.kind, HttpErrorKind::Aborted);
+}
+
+// A peer that accepts and answers late, or stops in mid-reply, ends a stream held to the limits
+// on waiting; one slower in all than those limits but never silent for long does not.
+TEST_F(Http, StreamEndsWhenTheReplyIsLateOrFallsSilent) {
+  struct Case {
+    const char* path;
+    bool ok;
+    std::string body;
+  };
+  const Case cases[] = {{"/late", false, ""}, {"/falls-silent", false, "x"}, {"/steady", true, "xxxxx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string body;
+    HttpStreamHandlers h;
+    h.on_data = [&](std::string_view chunk) {
+      body += chunk;
+      return true;
+    };
+    auto r = client.stream({.url = server.base() + c.path, .headers_timeout = 1000ms, .silence_timeout = 1500ms}, h);
+    EXPECT_EQ(r.ok(), c.ok) << r.error.message;
+    if (!c.ok) {
+      EXPECT_EQ(r.error.kind, HttpErrorKind::Network);
+    }
+    EXPECT_EQ(body, c.body);
+  }
 }
 
 TEST(HttpRules, UrlsAndEncoding) {

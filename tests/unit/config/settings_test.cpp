@@ -339,7 +339,7 @@ TEST_F(SettingsFile, TrailingNulBytesMakeTheFileUnreadableAsJson) {
   EXPECT_EQ(read(file()), dump_json(s.root));
 }
 
-TEST_F(SettingsFile, ABackupCutShortByAFullDiskLeavesNoneAndTheNextRunMakesAWholeOne) {
+TEST_F(SettingsFile, AFullDiskLeavesNoFileCutShortAndTheNextRunMakesAWholeBackup) {
   const std::string stored = R"({"code":"AAAAAA","opacity":55})";
   write(file(), stored);
   FaultyFiles faults;
@@ -350,6 +350,7 @@ TEST_F(SettingsFile, ABackupCutShortByAFullDiskLeavesNoneAndTheNextRunMakesAWhol
   EXPECT_EQ(faults.backups, 1);
   EXPECT_FALSE(fs::exists(folder() / "settings.before-native.json")) << "no half backup";
   EXPECT_FALSE(fs::exists(folder() / "settings.before-native.tmp"));
+  EXPECT_FALSE(fs::exists(folder() / "settings.tmp")) << "the new text cut short is not left beside the file";
   EXPECT_EQ(read(file()), stored);
   EXPECT_TRUE(s.dirty_since);
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 #include "unit/gfx/renderer_fake.h"
 
 namespace plinq {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <string>
@@ -53,6 +54,10 @@ TEST(ImageNames, OnlyTheSafeFormGoesIntoAUrl) {
   const char* bad[] = {"", ".png", "../secret", "a/b", "a b", "a?x=1", "a%2e", "a.gif", "a.jpg.png", "a#gray",
                        "héro", "a\nb", "map.JPG"};
   for (const char* name : bad) EXPECT_FALSE(asset_url("https://a.example/assets/", name)) << name;
+  const std::string longest(IMAGE_NAME_MAX_BYTES - 4, 'a');
+  EXPECT_TRUE(asset_url("https://a.example/assets/", longest + ".png"));
+  EXPECT_FALSE(asset_url("https://a.example/assets/", longest + "a.png")) << "one byte too long";
+  EXPECT_FALSE(asset_url("https://a.example/assets/", std::string(1000000, 'a')));
 }
 
 TEST(ImageNames, GraySuffixesAreAllStripped) {
@@ -102,7 +107,17 @@ TEST(TextureStore, FiledTexturesAreFoundAndReplacementsReleased) {
 // A square picture as an icon worker hands it over.
 RgbaImage picture(uint32_t side) { return {side, side, std::vector<uint8_t>(size_t{side} * side * 4, 200)}; }
 
-TEST(TextureStore, DecodedPicturesStayWithinTheBudget) {
+// Polls until nothing is pending; false when the time ran out first.
+bool settled(TextureStore& store) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (store.poll(); store.pending() > 0; store.poll()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST(TextureStore, PicturesPastTheBudgetTakeThePixelsOfThoseOnTheirTextures) {
   RecordingDevice device;
   TextureStore store(unreachable());
   const size_t each = 512 * 512 * 4;
@@ -111,21 +126,48 @@ TEST(TextureStore, DecodedPicturesStayWithinTheBudget) {
     std::string n = "p";
     return n += std::to_string(i);
   };
-  for (size_t i = 0; i < fit + 3; ++i) store.image_insert(name(i), picture(512));
-  EXPECT_EQ(store.image_bytes(), fit * each);
-  EXPECT_TRUE(store.image_size(name(fit - 1)));
-  for (size_t i = fit; i < fit + 3; ++i) {
-    EXPECT_FALSE(store.image_size(name(i))) << "past the budget it fails like a download";
-    EXPECT_FALSE(store.texture(device, name(i), 8, 8, false));
+  std::vector<ImTextureID> made;
+  for (size_t i = 0; i < fit; ++i) {
+    store.image_insert(name(i), picture(512));
+    made.push_back(store.texture(device, name(i), 8, 8, false).value().GetTexID());
   }
+  for (size_t i = fit; i < fit + 3; ++i) store.image_insert(name(i), picture(512));
+  EXPECT_EQ(store.image_bytes(), fit * each);
+  for (size_t i = 0; i < fit + 3; ++i) {
+    SCOPED_TRACE(name(i));
+    EXPECT_TRUE(store.image_size(name(i))) << "every picture is taken in";
+    const auto tex = store.texture(device, name(i), 8, 8, false);
+    ASSERT_TRUE(tex);
+    if (i < fit) {
+      EXPECT_EQ(tex->GetTexID(), made[i]) << "made before, kept";
+    }
+  }
+  EXPECT_EQ(store.pending(), 0u) << "no picture was asked for again";
+
+  // A new size needs the pixels: three pictures lost theirs and are fetched again.
+  size_t drawn = 0;
+  for (size_t i = 0; i < fit + 3; ++i) drawn += store.texture(device, name(i), 9, 9, false) ? 1 : 0;
+  EXPECT_EQ(drawn, fit);
+  EXPECT_EQ(store.pending(), 3u);
+  EXPECT_LE(store.image_bytes(), IMAGE_BUDGET_BYTES);
+
+  // Here that download fails: such a picture keeps its size and its textures, makes no new size
+  // and is not asked for again.
+  ASSERT_TRUE(settled(store));
+  drawn = 0;
+  for (size_t i = 0; i < fit + 3; ++i) {
+    EXPECT_TRUE(store.image_size(name(i)));
+    EXPECT_TRUE(store.texture(device, name(i), 8, 8, false));
+    drawn += store.texture(device, name(i), 9, 9, false) ? 1 : 0;
+  }
+  EXPECT_EQ(drawn, fit);
+  EXPECT_EQ(store.pending(), 0u);
 
   // A picture replaced, or failed, gives its bytes back.
-  store.image_insert(name(0), picture(16));
-  store.image_insert(name(1), RgbaImage{});
-  EXPECT_EQ(store.image_bytes(), (fit - 2) * each + 16 * 16 * 4);
-  store.image_insert(name(fit), picture(512));
-  EXPECT_TRUE(store.image_size(name(fit)));
-  EXPECT_LE(store.image_bytes(), IMAGE_BUDGET_BYTES);
+  const size_t before = store.image_bytes();
+  store.image_insert(name(fit), picture(16));
+  store.image_insert(name(fit + 1), RgbaImage{});
+  EXPECT_EQ(store.image_bytes(), before - 2 * each + 16 * 16 * 4);
 }
 
 TEST(TextureStore, PastTheNameLimitANewNameFailsAtOnceWithoutARequest) {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "gfx/overlay_imgui.h"
 #include "main/frame_loop.h"
-#include "main/overlay_imgui.h"
 #include "platform/input.h"
 #include "platform/null_platform.h"
 #include "support/texture_fixtures.h"

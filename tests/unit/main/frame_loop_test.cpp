@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/clock.h"
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 #include "platform/input.h"
 #include "platform/null_platform.h"
 #include "unit/gfx/renderer_fake.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "gfx/overlay_imgui.h"
 #include "gfx/texture_store.h"
-#include "main/overlay_imgui.h"
 #include "menu/menu.h"
 #include "platform/input.h"
 #include "platform/null_platform.h"

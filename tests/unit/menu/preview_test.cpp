@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "menu/preview/preview.h"
 #include "text/text.h"
 #include "unit/menu/menu_harness.h"
 

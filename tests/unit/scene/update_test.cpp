@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "config/settings.h"
 #include "scene/scene.h"
+#include "support/alloc_counter.h"
 #include "support/json_fixture.h"
 
 using namespace plinq;
@@ -238,6 +241,43 @@ TEST(SceneUpdate, RepeatControl) {
   EXPECT_EQ(us.expires, 19);
   EXPECT_EQ(us.created, 6);
   EXPECT_EQ(us.shown_since, 6.5);
+}
+
+// A service sending new event ids without end: the scene keeps those of the recent past, so a
+// million of them in a row leave its memory where it was, and an id seen again within them still
+// makes no second card.
+TEST(SceneUpdate, SeenEventIdsAreThoseOfTheRecentPast) {
+  SettingsStore settings = settings_with();
+  Scene scene;
+  // Each step names scans never seen before (a snapshot read without the stream's caps).
+  Json snap = parse(R"({"scans":[]})");
+  double now = 0;
+  size_t ids = 0;
+  auto step = [&](size_t count) {
+    now += 10000;
+    Json& scans = snap["scans"];
+    scans.get_ref<Json::array_t&>().resize(count, Json::object());
+    for (size_t j = 0; j < count; ++j) scans[j]["t"] = now + static_cast<double>(j) * 0.1;
+    scene.update(snap, settings, now);
+    ids += count;
+    ASSERT_EQ(scene.notifications.size(), count);
+    scene.notifications.clear();  // as the panel drops them once they ran out
+  };
+
+  const Json smoke = parse(R"({"smoke":[{"st":5}]})");
+  scene.update(smoke, settings, 6);
+  ASSERT_EQ(scene.notifications.count("sm50"), 1u);
+  scene.notifications.clear();
+  step(SEEN_EVENTS_KEPT - 2);
+  scene.update(smoke, settings, 7);
+  EXPECT_TRUE(scene.notifications.empty()) << "the smoke was seen within the kept ids";
+
+  const size_t heap_before = plinq::testing::heap_bytes_in_use();
+  while (ids < 1000000) step(1000);
+  const size_t heap_after = plinq::testing::heap_bytes_in_use();
+  std::printf("%llu new ids: heap %+.1f MB\n", static_cast<unsigned long long>(ids),
+              (static_cast<double>(heap_after) - static_cast<double>(heap_before)) / 1e6);
+  EXPECT_LT(heap_after, heap_before + (2u << 20));
 }
 
 TEST(SceneUpsert, ReplaceKeepsAgeAndSlide) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "menu/dodge/page.h"
+#include "menu/pages/pages.h"
 #include "support/json_fixture.h"
 #include "text/text.h"
 #include "unit/menu/menu_harness.h"

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "menu/pages/pages.h"
+#include "menu/popup/popup.h"
 #include "text/text.h"
 #include "unit/menu/pages/page_driver.h"
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "menu/popup/popup.h"
 #include "text/text.h"
 #include "unit/menu/pages/page_driver.h"
 

@@ -2,6 +2,7 @@
 // hot-key fields with their capture.
 #include <gtest/gtest.h>
 
+#include "menu/settings/settings.h"
 #include "text/text.h"
 #include "unit/menu/pages/page_driver.h"
 

@@ -1,4 +1,4 @@
-#include "main/overlay_imgui.h"
+#include "gfx/overlay_imgui.h"
 
 #include <algorithm>
 #include <limits>
