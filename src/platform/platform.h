@@ -150,8 +150,9 @@ class Platform {
   virtual float ui_scale() = 0;
 
   // Handles every pending window event of both windows (and the tray), pushing input into the
-  // process-wide values. False once the run must end: the overlay window was closed or the
-  // process was asked to stop (closing the menu window only sets MENU_CLOSE_REQUEST).
+  // process-wide values. False once the run must end: the overlay window was closed, the
+  // process was asked to stop, or the display reported an error (closing the menu window only
+  // sets MENU_CLOSE_REQUEST).
   virtual bool drain_messages() = 0;
   // Paces the frame loop to the overlay monitor's refresh: sleeps to the next frame boundary
   // when the last present did not wait for the display.

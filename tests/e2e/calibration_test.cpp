@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/json.h"
+#include "e2e/stand_in.h"
 #include "e2e/x_probe.h"
 #include "e2e/xvfb.h"
 
@@ -64,7 +65,7 @@ class CalibrationScreen : public ::testing::Test {
   }
   // The screen as 8-bit RGB, also kept under this name in the build folder to look at.
   std::string screen(const std::string& name) {
-    const std::string png = std::string(PLINQ_SHOT_DIR) + "/" + name + ".png", raw = home + "/shot.rgb";
+    const std::string png = e2e::shot_path(PLINQ_SHOT_DIR, name), raw = home + "/shot.rgb";
     return e2e::screenshot_rgb(png, raw);
   }
 
@@ -103,7 +104,7 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   ASSERT_TRUE(probe.wait_presents(window, 4, 30.0));
 
   // The open screen: the frame with its dots in the bottom-left corner, the card beside it.
-  const std::string png = std::string(PLINQ_SHOT_DIR) + "/e2e-calibration.png";
+  const std::string png = e2e::shot_path(PLINQ_SHOT_DIR, "e2e-calibration");
   const std::string rgb = screen("e2e-calibration");
   ASSERT_EQ(rgb.size(), static_cast<size_t>(W) * H * 3);
   EXPECT_GT(lit_pixels(rgb, 5, 813, 262, 262), 300) << "frame and reference dots, see " << png;
@@ -133,6 +134,53 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   EXPECT_EQ(dump_json((*settings)["lay"]), "{}");
   EXPECT_EQ((*settings)["calDone"], Json(true));
   EXPECT_TRUE(wait_for([&] { return probe.input_region(window).empty(); }, 30s)) << "click-through again";
+  EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
+}
+
+// With a game beneath it that had the keyboard: the open screen takes the mouse and Esc from
+// the real keyboard (XTest, not a key sent to the window), and gives the focus back when it
+// closes; clicks then reach the game again.
+TEST_F(CalibrationScreen, TakesTheMouseAndTheKeysWhileOpenAndGivesThemBack) {
+  e2e::StandIn game("game", 0, 0, W, H, 0x205080);
+  e2e::XProbe probe;
+  ASSERT_NE(probe.find_window("game", 30.0), 0u);
+  if (e2e::test_window_manager().empty())
+    probe.focus(game.window());
+  else
+    game.activate();
+  ASSERT_TRUE(wait_for([&] { return probe.focused_window() == game.window(); }, 20s));
+
+  std::ofstream(home + "/quorbel plinq/settings.json") << R"({"lay":{},"snap":false})";
+  pid = e2e::spawn(PLINQ_PROGRAM,
+                   {"APPDATA=" + home, "PLINQ_DEBUG_CALIBRATE=1", "PLINQ_ASSET_BASE=http://127.0.0.1:9/assets/",
+                    "PLINQ_SERVICE_BASE=http://127.0.0.1:9/api/plinq",
+                    "PLINQ_UPDATE_MIRRORS=http://127.0.0.1:9/app http://127.0.0.1:9/app"},
+                   home + "/output.txt");
+  ASSERT_GT(pid, 0);
+  const unsigned long window = probe.find_window("plinq native", 30.0);
+  ASSERT_NE(window, 0u) << e2e::read_file(home + "/output.txt");
+  ASSERT_TRUE(wait_for([&] { return probe.focused_window() == window; }, 60s)) << "the open screen has the keyboard";
+
+  // Far from the frame and the card: a click there does nothing on the screen, and must not reach
+  // the game.
+  probe.click(1500, 300);
+  probe.tap_key(XK_Escape);
+  EXPECT_TRUE(wait_for([&] { return probe.focused_window() != window; }, 20s)) << "the focus given back";
+  // The menu shows itself again and takes the focus.
+  const unsigned long menu = probe.find_window("quorbel", 20.0);
+  ASSERT_NE(menu, 0u);
+  EXPECT_TRUE(wait_for([&] { return probe.focused_window() == menu; }, 20s));
+
+  // Back to the game, as the player goes (some window managers keep the click that focuses a
+  // window for themselves), and a click on it beside the menu.
+  if (e2e::test_window_manager().empty())
+    probe.focus(game.window());
+  else
+    game.activate();
+  ASSERT_TRUE(wait_for([&] { return probe.focused_window() == game.window(); }, 20s));
+  probe.click(1700, 100);
+  EXPECT_EQ(game.wait_for_presses(1, 20.0), 1) << "only the click after the screen closed reached the game";
+  EXPECT_FALSE(saved().value_or(Json::object()).contains("calDone")) << "Esc keeps nothing";
   EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
 }
 

@@ -57,7 +57,7 @@ class LiveOverlay : public ::testing::Test {
   }
 
   // The screen now, also kept as a picture in the build folder to look at.
-  e2e::Shot screenshot() { return e2e::screenshot(std::string(PLINQ_SHOT_DIR) + "/e2e-live-overlay.png", home + "/shot.rgb"); }
+  e2e::Shot screenshot() { return e2e::screenshot(e2e::shot_path(PLINQ_SHOT_DIR, "e2e-live-overlay"), home + "/shot.rgb"); }
 
   // The placeholder icons into `icons`, for the devserver to serve.
   void make_icons() {

@@ -108,7 +108,7 @@ class MenuProgramTest : public ::testing::Test {
       s.left = g[0];
       s.top = g[1];
     }
-    const std::string png = std::string(PLINQ_SHOT_DIR) + "/" + name + ".png", raw = home + "/shot.rgb";
+    const std::string png = e2e::shot_path(PLINQ_SHOT_DIR, name), raw = home + "/shot.rgb";
     const std::string bytes = e2e::screenshot_rgb(png, raw);
     s.rgb.assign(bytes.begin(), bytes.end());
     if (s.rgb.size() != static_cast<size_t>(W) * H * 3) ADD_FAILURE() << "no screenshot";

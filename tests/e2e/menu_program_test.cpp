@@ -96,6 +96,38 @@ TEST_F(MenuProgramTest, MenuHotKeyHidesAndShowsTheWindow) {
   EXPECT_TRUE(wait_for([&] { return xp->focused_window() == menu; }, 30s)) << "in front, with the keyboard";
 }
 
+// Resized by its scale and moved by its title bar, hidden by the hot key and shown by it again:
+// the window manager places a window mapped again as it likes unless the window asks for its place.
+TEST_F(MenuProgramTest, TheMenuComesBackWhereItWasHiddenAtItsSize) {
+  // A code stored: no code dialog over the page.
+  start(R"({"code":"ABC123","binds":{"menu":"ctrl+shift+KeyM"},"uiScale":120})");
+  wait_for_loop();
+  // 960 x 600 at scale 1.2, about the screen's centre.
+  ASSERT_TRUE(wait_for([&] { return xp->geometry(menu) == std::vector<int>{384, 180, 1152, 720}; }, 10s))
+      << ::testing::PrintToString(xp->geometry(menu));
+  // Dragged by the title bar, as a hand does; the menu polls the pointer once a frame (and
+  // presents every frame).
+  xp->warp_pointer(384 + 500, 180 + 20);
+  ASSERT_TRUE(xp->wait_presents(menu, 3, 20.0));
+  xp->fake_button(1, true);
+  ASSERT_TRUE(xp->wait_presents(menu, 3, 20.0));
+  xp->warp_pointer(384 + 500 - 250, 180 + 20 + 100);
+  const std::vector<int> dragged{134, 280, 1152, 720};
+  EXPECT_TRUE(wait_for([&] { return xp->geometry(menu) == dragged; }, 10s))
+      << ::testing::PrintToString(xp->geometry(menu));
+  xp->fake_button(1, false);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    xp->tap_key(XK_m, {XK_Control_L, XK_Shift_L});
+    ASSERT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsUnmapped; }, 10s)) << "hidden after its fade";
+    xp->tap_key(XK_m, {XK_Control_L, XK_Shift_L});
+    ASSERT_TRUE(wait_for([&] { return xp->mapped_state(menu) == IsViewable; }, 10s)) << "back";
+    EXPECT_TRUE(wait_for([&] { return xp->geometry(menu) == dragged; }, 5s))
+        << ::testing::PrintToString(xp->geometry(menu));
+  }
+}
+
 TEST_F(MenuProgramTest, AHotKeyAnotherProgramHoldsIsLeftToItAndTheOtherStillWorks) {
   ASSERT_TRUE(xp->grab_key(XK_m, ControlMask | ShiftMask));
   start(R"({"binds":{"menu":"ctrl+shift+KeyM","overlay":"ctrl+shift+KeyO"},"show":true})");

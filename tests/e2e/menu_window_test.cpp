@@ -107,7 +107,8 @@ TEST_F(MenuWindowTest, HidesShowsMinimisesAndRestores) {
 
   menu->minimize();
   EXPECT_TRUE(drain_until([] { return menu->iconic(); }));
-  EXPECT_NE(probe->mapped_state(id), static_cast<unsigned>(IsViewable));
+  // Unmapped, or kept mapped and marked hidden (mutter does so, and shows nothing of it).
+  EXPECT_TRUE(probe->mapped_state(id) != IsViewable || has(probe->wm_states(id), "_NET_WM_STATE_HIDDEN"));
   menu->restore();
   EXPECT_TRUE(drain_until([] { return !menu->iconic() && probe->mapped_state(id) == IsViewable; }));
 

@@ -6,7 +6,9 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "e2e/x_probe.h"
 #include "e2e/xvfb.h"
@@ -53,11 +55,21 @@ class OverlayWindowTest : public ::testing::Test {
 TEST_F(OverlayWindowTest, CoversThePrimaryMonitorAboveOthersAndOutOfTheTaskBar) {
   EXPECT_EQ(system->monitors(), (std::vector<platform::MonitorRect>{{0, 0, W, H}}));
   EXPECT_EQ(probe->geometry(id), (std::vector<int>{0, 0, W, H}));
-  std::vector<std::string> states = probe->wm_states(id);
-  for (const char* want : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-                           "_NET_WM_STATE_SKIP_PAGER"})
-    EXPECT_NE(std::find(states.begin(), states.end(), want), states.end()) << want;
   EXPECT_FLOAT_EQ(system->ui_scale(), 1.5f);  // Xft.dpi 144
+  // What task bars and pagers list.
+  const std::vector<unsigned long> listed = probe->client_list();
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), id), listed.end());
+  // A window opened later goes above it until the overlay's drain puts it back on top, when a
+  // window manager stacks the windows.
+  if (e2e::test_window_manager().empty()) return;
+  const unsigned long later = probe->create_window("opened later", 50, 50, 200, 100);
+  ASSERT_NE(probe->find_window("opened later", 20.0), 0u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!probe->stacked_above(id, later) && std::chrono::steady_clock::now() < deadline) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(probe->stacked_above(id, later));
 }
 
 TEST_F(OverlayWindowTest, IsClickThroughUntilMadeInteractive) {
@@ -119,12 +131,17 @@ TEST_F(OverlayWindowTest, PointerIsInClientPixelsAndTheInteractiveOverlayTakesTh
   EXPECT_FALSE(p.shift_down);
   overlay->move_to(system->primary_monitor());
 
+  // The window that had the keyboard gets it back when the overlay is click-through again.
+  const unsigned long other = probe->create_window("focused before", 10, 10, 100, 100);
+  ASSERT_NE(probe->find_window("focused before", 10.0), 0u);
+  probe->focus(other);
   overlay->set_overlay_interactive(true);
   overlay->bring_to_front();
   drain();
   EXPECT_EQ(probe->focused_window(), id);
   overlay->set_overlay_interactive(false);
   drain();
+  EXPECT_EQ(probe->focused_window(), other);
 }
 
 TEST_F(OverlayWindowTest, ClosingTheWindowEndsTheRunAtTheNextDrain) {

@@ -157,8 +157,17 @@ TEST_F(ProgramTest, TheOverlayShowsATestPatternOnTheScreen) {
   ASSERT_NE(e2e::read_file(output).find("pattern drawn"), std::string::npos)
       << e2e::read_file(output);
 
-  const std::string shot = std::string(PLINQ_SHOT_DIR) + "/e2e-overlay-pattern.png";
-  ASSERT_EQ(e2e::run_command("import -window root '" + shot + "'"), 0);
+  const std::string shot = e2e::shot_path(PLINQ_SHOT_DIR, "e2e-overlay-pattern");
+  // A compositor shows a window a while after its first frames.
+  const e2e::PatternPixel& red = e2e::pattern_pixels()[1];
+  auto red_shown = [&] {
+    std::vector<int> got = e2e::screenshot_pixel(shot, red.x, red.y);
+    return got.size() == 3 && std::abs(got[0] - red.rgb[0]) <= 2 && std::abs(got[1] - red.rgb[1]) <= 2;
+  };
+  deadline = std::chrono::steady_clock::now() + 20s;
+  do {
+    ASSERT_EQ(e2e::run_command("import -window root '" + shot + "'"), 0);
+  } while (!red_shown() && std::chrono::steady_clock::now() < deadline);
   for (const e2e::PatternPixel& e : e2e::pattern_pixels()) {
     std::vector<int> got = e2e::screenshot_pixel(shot, e.x, e.y);
     ASSERT_EQ(got.size(), 3u) << "convert failed";
@@ -179,6 +188,43 @@ TEST_F(ProgramTest, TheOverlayShowsATestPatternOnTheScreen) {
   std::optional<Json> saved = parse_json(e2e::read_file(folder + "/settings.json"));
   ASSERT_TRUE(saved && saved->is_object()) << "no settings file after the close";
   EXPECT_GE((*saved)["patternFrames"].get<int>(), 30);
+}
+
+// Another client destroys one of the program's windows: the program's next request on it fails
+// with an X error, which ends the run the way a stop signal does, saving the settings (the test
+// pattern changes one every frame, so only that save can write them), instead of Xlib's exit.
+TEST_F(ProgramTest, AnXErrorEndsTheRunWithTheSettingsSaved) {
+  if (!e2e::start_xvfb(W, H)) GTEST_SKIP() << "Xvfb is not installed";
+  const struct {
+    const char* program;
+    const char* window;
+    bool saves_frames;
+  } cases[] = {
+      {PLINQ_PATTERN, "plinq native", true},
+      // The program's menu, with its tray icon's toolkit, which brings an X error handler of its own.
+      {PLINQ_PROGRAM, "quorbel", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    fs::remove_all(folder);
+    start(c.program);
+    e2e::XProbe probe;
+    const unsigned long overlay = probe.find_window("plinq native", 30.0);
+    ASSERT_NE(overlay, 0u) << e2e::read_file(output);
+    // Running its frame loop: presenting.
+    int presents = 0;
+    for (int i = 0; i < 120 && presents < 3; ++i) presents += probe.count_presents(overlay, 0.5);
+    const unsigned long window = probe.find_window(c.window, 30.0);
+    ASSERT_NE(window, 0u);
+    probe.destroy_window(window);
+    EXPECT_EQ(exit_code(20s), 0) << e2e::read_file(output);
+    EXPECT_NE(e2e::read_file(output).find("quorbel-plinq: X error: "), std::string::npos) << e2e::read_file(output);
+    if (c.saves_frames) {
+      std::optional<Json> saved = parse_json(e2e::read_file(folder + "/settings.json"));
+      ASSERT_TRUE(saved && saved->is_object()) << "no settings file after the error";
+      EXPECT_GE((*saved)["patternFrames"].get<int>(), 1);
+    }
+  }
 }
 
 }  // namespace

@@ -272,6 +272,14 @@ void XProbe::fake_button(unsigned int button, bool press) {
   XSync(dpy(display_), False);
 }
 
+void XProbe::click(int x, int y) {
+  warp_pointer(x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  fake_button(1, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  fake_button(1, false);
+}
+
 std::string XProbe::wm_class(unsigned long window) {
   XClassHint hint{};
   std::string out;
@@ -308,6 +316,59 @@ unsigned long XProbe::create_window(const std::string& name, int x, int y, int w
 
 void XProbe::focus(unsigned long window) {
   XSetInputFocus(dpy(display_), window, RevertToParent, CurrentTime);
+  XSync(dpy(display_), False);
+}
+
+std::vector<unsigned long> XProbe::client_list() {
+  Display* d = dpy(display_);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1 << 16, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) out.assign(reinterpret_cast<Window*>(data), reinterpret_cast<Window*>(data) + count);
+    XFree(data);
+  }
+  return out;
+}
+
+bool XProbe::stacked_above(unsigned long upper, unsigned long lower) {
+  Display* d = dpy(display_);
+  auto previous = XSetErrorHandler(ignore_error);
+  // The root's child that holds the window.
+  auto top_level = [&](Window w) -> Window {
+    while (w != 0) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+    return 0;
+  };
+  const Window up = top_level(upper), low = top_level(lower);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  int up_at = -1, low_at = -1;
+  if (up != 0 && low != 0 && XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+    // Bottom to top.
+    for (unsigned int i = 0; i < count; ++i) {
+      if (children[i] == up) up_at = static_cast<int>(i);
+      if (children[i] == low) low_at = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return up_at >= 0 && low_at >= 0 && up_at > low_at;
+}
+
+void XProbe::destroy_window(unsigned long window) {
+  XDestroyWindow(dpy(display_), window);
   XSync(dpy(display_), False);
 }
 

@@ -48,12 +48,22 @@ class XProbe {
   // Presses the modifiers, presses and releases the key, releases the modifiers.
   void tap_key(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
   void fake_button(unsigned int button, bool press);
+  // A left click at a desktop point, paced as a hand moves and clicks (a window manager that
+  // answers the pointer's arrival may otherwise take the press for itself).
+  void click(int x, int y);
   std::string wm_class(unsigned long window);
   // Number of 32-bit items of a property (0 when absent).
   unsigned long property_items(unsigned long window, const std::string& name);
   // A plain mapped top-level window of the probe's own, to take the focus away.
   unsigned long create_window(const std::string& name, int x, int y, int width, int height);
   void focus(unsigned long window);
+  // The windows the window manager lists for task bars and pagers (_NET_CLIENT_LIST).
+  std::vector<unsigned long> client_list();
+  // Whether `upper`'s top-level window (its frame under a window manager) is stacked above
+  // `lower`'s.
+  bool stacked_above(unsigned long upper, unsigned long lower);
+  // As another client may: the program's next request on it fails.
+  void destroy_window(unsigned long window);
   // A passive grab of a key with an X modifier mask on the root, as another program's hot key;
   // false when the server refuses it (someone else holds it).
   bool grab_key(unsigned long keysym, unsigned int modifiers);

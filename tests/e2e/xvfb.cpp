@@ -22,7 +22,6 @@ namespace plinq::e2e {
 namespace {
 
 pid_t XVFB_PID = -1;
-pid_t WM_PID = -1;
 
 // Starts `path` with its standard output (and error) on `output_fd`, or on /dev/null for -1.
 // The child is killed when the test process dies, so a crashed or killed test leaves no X server
@@ -52,7 +51,6 @@ void stop(pid_t& pid) {
   }
 }
 
-void stop_window_manager() { stop(WM_PID); }
 void stop_xvfb() { stop(XVFB_PID); }
 
 bool on_path(const char* name) {
@@ -106,26 +104,12 @@ bool start_xvfb(int width, int height) {
     return false;
   }
   ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  return true;
-}
-
-bool start_window_manager() {
-  if (WM_PID > 0) return true;
-  const char* wm = "/usr/bin/openbox";
-  if (::access(wm, X_OK) != 0) return false;
-  WM_PID = spawn(wm, {}, "/dev/null");
-  if (WM_PID <= 0) return false;
-  // Registered after Xvfb's handler, so it runs first.
-  std::atexit(stop_window_manager);
-  // A managing window manager names its check window on the root.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (run_command("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string wm = test_window_manager();
+  if (!wm.empty() && !start_window_manager(wm)) {
+    ADD_FAILURE() << "PLINQ_TEST_WM names " << wm << ", which could not be started";
+    return false;
   }
-  ADD_FAILURE() << "openbox did not take the screen";
-  return false;
+  return true;
 }
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& env_changes,
@@ -185,6 +169,11 @@ std::string read_file(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string shot_path(const std::string& dir, const std::string& name) {
+  const std::string wm = test_window_manager();
+  return dir + "/" + name + (wm.empty() ? "" : "-" + wm) + ".png";
 }
 
 std::string screenshot_rgb(const std::string& png, const std::string& raw) {

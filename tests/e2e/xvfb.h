@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/window_manager.h"
+
 namespace plinq::e2e {
 
 // Starts Xvfb on a free display (it picks the number itself) at the first call and sets
 // DISPLAY for this process; the server ends with the process. False when Xvfb is not
-// installed; a server that is installed but does not start fails the test.
+// installed; a server that is installed but does not start fails the test. When PLINQ_TEST_WM
+// names a window manager, it is started on the new display too (window_manager.h).
 bool start_xvfb(int width, int height);
-
-// Starts a window manager (openbox) on the display start_xvfb set and waits until it manages
-// the screen; it ends with the process. False when none is installed.
-bool start_window_manager();
 
 // Starts a program (found on PATH when the name has no slash) with its arguments and extra
 // environment entries ("NAME=value"; "NAME=" removes NAME), stdout and stderr going to
@@ -35,6 +34,10 @@ void kill_child(pid_t pid);
 int run_command(const std::string& command);
 
 std::string read_file(const std::string& path);
+
+// A picture kept to look at: `dir`/`name`.png, the window manager's name added to `name` when one
+// runs, so that the runs on the different desktops, side by side, keep their own.
+std::string shot_path(const std::string& dir, const std::string& name);
 
 // The root window now as 8-bit RGB rows (empty when no screenshot could be taken); `png` keeps it
 // as a picture to look at, `raw` is scratch. A capture that fails (a window mapped or gone while

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <climits>
 
+#include "platform/x11/x_errors.h"
+
 namespace plinq::platform::x11 {
 namespace {
 
@@ -65,13 +67,16 @@ std::u16string utf16_of_utf8(const std::string& text) {
 }  // namespace
 
 ClipboardReader::~ClipboardReader() {
-  if (display_ != nullptr) XCloseDisplay(display_);
+  if (display_ == nullptr) return;
+  forget_x_display(display_);
+  XCloseDisplay(display_);
 }
 
 bool ClipboardReader::connect() {
   if (display_ != nullptr) return true;
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return false;
+  own_x_display(display_);
   // An unmapped window to receive the text on.
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
   return true;

@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/x11/keymap.h"
+#include "platform/x11/x_errors.h"
 
 namespace plinq::platform::x11 {
 namespace {
@@ -57,6 +58,7 @@ unsigned int modifier_of(Display* display, KeySym sym) {
 
 HotkeyGrabs::HotkeyGrabs() : display_(XOpenDisplay(nullptr)) {
   if (display_ == nullptr) return;
+  own_x_display(display_);
   root_ = DefaultRootWindow(display_);
   // A held key then repeats its presses without releases in between, so a repeat is told from a
   // new press.
@@ -66,7 +68,9 @@ HotkeyGrabs::HotkeyGrabs() : display_(XOpenDisplay(nullptr)) {
 }
 
 HotkeyGrabs::~HotkeyGrabs() {
-  if (display_ != nullptr) XCloseDisplay(display_);
+  if (display_ == nullptr) return;
+  forget_x_display(display_);
+  XCloseDisplay(display_);
 }
 
 std::vector<unsigned int> HotkeyGrabs::lock_combinations(bool num_lock_only) {

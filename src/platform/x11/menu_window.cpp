@@ -94,16 +94,43 @@ void X11MenuWindow::make_current() {
 
 void X11MenuWindow::present() { glfwSwapBuffers(window_); }
 
-void X11MenuWindow::show() { glfwShowWindow(window_); }
+void X11MenuWindow::show() {
+  // Mapped again, a window is placed anew by the window manager unless its position is asked for
+  // before the map, as at its first.
+  if (hidden_at_) {
+    const MonitorRect r = *hidden_at_;
+    hidden_at_.reset();
+    set_rect(r);
+  }
+  glfwShowWindow(window_);
+}
 
 void X11MenuWindow::restore() {
-  if (iconic()) glfwRestoreWindow(window_);
+  if (!iconic()) return;
+  // Not glfwRestoreWindow: it maps the window and then waits for it to become visible, and spins
+  // for good where the window manager keeps a minimised window mapped (mutter does), since no
+  // visibility event comes then while other events wait in the queue.
+  Display* dpy = glfwGetX11Display();
+  const Window win = glfwGetX11Window(window_);
+  // Mapping it again ends the minimised state (ICCCM); a manager that kept it mapped is asked to
+  // activate it, which ends that state too (EWMH), as the system's restore activates a window.
+  XMapWindow(dpy, win);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = win;
+  e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // from an application
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+  XFlush(dpy);
 }
 
 void X11MenuWindow::hide() {
   // Withdrawn, not only unmapped: a minimised window is already unmapped, and the window manager
   // would keep it in the task bar.
   Display* dpy = glfwGetX11Display();
+  if (!hidden_at_) hidden_at_ = rect();
   XWithdrawWindow(dpy, glfwGetX11Window(window_), DefaultScreen(dpy));
   XFlush(dpy);
   MENU_MOUSE_DOWN.store(false, std::memory_order_relaxed);
@@ -133,11 +160,18 @@ MonitorRect X11MenuWindow::rect() const {
 
 void X11MenuWindow::set_rect(const MonitorRect& rect) {
   if (rect.width() <= 0 || rect.height() <= 0) return;
+  if (hidden_at_) hidden_at_ = rect;
+  // The size first: GLFW's size hints replace the position hint that the move of an unmapped
+  // window sets.
   glfwSetWindowSize(window_, rect.width(), rect.height());
   glfwSetWindowPos(window_, rect.left, rect.top);
 }
 
-void X11MenuWindow::move_to(PixelPoint top_left) { glfwSetWindowPos(window_, top_left.x, top_left.y); }
+void X11MenuWindow::move_to(PixelPoint top_left) {
+  if (hidden_at_)
+    *hidden_at_ = {top_left.x, top_left.y, top_left.x + hidden_at_->width(), top_left.y + hidden_at_->height()};
+  glfwSetWindowPos(window_, top_left.x, top_left.y);
+}
 
 // Only a window drag asks for this, once a frame while it runs: the one round trip left.
 PixelPoint X11MenuWindow::cursor_on_desktop() const {

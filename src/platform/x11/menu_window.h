@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/x11/clipboard.h"
@@ -53,6 +54,8 @@ class X11MenuWindow final : public MenuWindow {
   X11Platform& platform_;
   GLFWwindow* window_ = nullptr;
   double wheel_rest_ = 0.0;
+  // Where the window was when hidden, for showing it there again.
+  std::optional<MonitorRect> hidden_at_;
   uint32_t key_modifiers_ = 0;  // hotkey_mod bits held at the last key press
   bool iconic_ = false;  // minimised by the window manager, as its last state change said
   // The pointer as the window's motion and crossing events last gave it, in client pixels.

@@ -13,7 +13,6 @@
 #include "base/fatal.h"
 #include "platform/input.h"
 #include "platform/x11/keymap.h"
-#include "platform/x11/wm_state.h"
 
 namespace plinq::platform::x11 {
 namespace {
@@ -30,7 +29,6 @@ X11OverlayWindow* self_of(GLFWwindow* window) {
 X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rect)
     : platform_(platform), rect_(rect) {
   set_window_hints(CLASS_NAME);
-  glfwWindowHint(GLFW_FLOATING, GLFW_TRUE);
   glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
@@ -45,10 +43,13 @@ X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rec
   int shape_event = 0, shape_error = 0;
   if (!XShapeQueryExtension(dpy, &shape_event, &shape_error))
     fatal("XShapeQueryExtension: the X server has no SHAPE extension (needed for click-through)");
-  add_wm_states(dpy, win,
-                {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+  // Unmanaged (overlay_stacking.h says why); set before the first map, when it takes effect.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(dpy, win, CWOverrideRedirect, &attributes);
   set_input_hint(false);
   set_input_region(false);
+  stacking_ = std::make_unique<OverlayStacking>(win);
 
   glfwSetInputMode(window_, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
   glfwSetKeyCallback(window_, on_key);
@@ -61,11 +62,27 @@ X11OverlayWindow::X11OverlayWindow(X11Platform& platform, const MonitorRect& rec
   glfwSwapInterval(1);
   refresh_hz_ = platform_.refresh_rate_at(rect_);
   glfwShowWindow(window_);
+  clear_to_transparent();
   apply_cursor();
+}
+
+void X11OverlayWindow::clear_to_transparent() {
+  // Until the first frame (the menu's loading screen may take a while), a compositor may show a
+  // window never drawn as opaque black over the whole monitor (mutter does). Through GLFW's
+  // loader: the tests' programs that open this window link no GL library.
+  using ClearColor = void (*)(float, float, float, float);
+  using Clear = void (*)(unsigned int);
+  auto clear_color = reinterpret_cast<ClearColor>(glfwGetProcAddress("glClearColor"));
+  auto clear = reinterpret_cast<Clear>(glfwGetProcAddress("glClear"));
+  if (clear_color == nullptr || clear == nullptr) return;
+  clear_color(0.0F, 0.0F, 0.0F, 0.0F);
+  clear(GL_COLOR_BUFFER_BIT);
+  glfwSwapBuffers(window_);
 }
 
 X11OverlayWindow::~X11OverlayWindow() {
   platform_.overlay_destroyed(this);
+  stacking_.reset();
   Display* dpy = glfwGetX11Display();
   for (auto& [id, cursor] : cursors_)
     if (cursor != None) XFreeCursor(dpy, cursor);
@@ -108,9 +125,13 @@ void X11OverlayWindow::set_overlay_interactive(bool on) {
   interactive_ = on;
   set_input_hint(on);
   set_input_region(on);
+  if (!on) stacking_->give_focus_back();
 }
 
-void X11OverlayWindow::bring_to_front() { glfwFocusWindow(window_); }
+// No window manager hands an unmanaged window the focus: it takes it itself.
+void X11OverlayWindow::bring_to_front() { stacking_->raise_and_focus(); }
+
+void X11OverlayWindow::keep_on_top() { stacking_->keep_on_top(); }
 
 void X11OverlayWindow::move_to(const MonitorRect& rect) {
   rect_ = rect;

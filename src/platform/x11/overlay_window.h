@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
+#include "platform/x11/overlay_stacking.h"
 #include "platform/x11/x11_platform.h"
 
 namespace plinq::platform::x11 {
@@ -22,9 +24,12 @@ class X11OverlayWindow final : public OverlayWindow {
 
   // Once per drain: shows the cursor shape OVERLAY_CURSOR asks for, when it changed.
   void apply_cursor();
+  // Once per drain: back above a managed window that came above it.
+  void keep_on_top();
   double refresh_hz() const { return refresh_hz_; }
 
  private:
+  void clear_to_transparent();
   static void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
   static void on_button(GLFWwindow* window, int button, int action, int mods);
   static void on_scroll(GLFWwindow* window, double dx, double dy);
@@ -43,6 +48,7 @@ class X11OverlayWindow final : public OverlayWindow {
   double wheel_rest_ = 0.0;
   uint32_t shown_cursor_ = UINT32_MAX;
   std::unordered_map<uint32_t, unsigned long> cursors_;
+  std::unique_ptr<OverlayStacking> stacking_;
 };
 
 }  // namespace plinq::platform::x11

@@ -34,16 +34,6 @@ void write_states(Display* dpy, Window win, Atom state, std::vector<Atom>& atoms
 
 }  // namespace
 
-void add_wm_states(Display* dpy, unsigned long win, std::initializer_list<const char*> names) {
-  Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
-  std::vector<Atom> have = read_states(dpy, win, state);
-  for (const char* name : names) {
-    Atom value = XInternAtom(dpy, name, False);
-    if (std::find(have.begin(), have.end(), value) == have.end()) have.push_back(value);
-  }
-  write_states(dpy, win, state, have);
-}
-
 void set_wm_state(Display* dpy, unsigned long win, const char* name, bool on) {
   Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
   Atom value = XInternAtom(dpy, name, False);

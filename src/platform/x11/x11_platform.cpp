@@ -1,6 +1,8 @@
 #include "platform/x11/x11_platform.h"
 
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 #include <atomic>
 #include <csignal>
@@ -11,6 +13,7 @@
 #include "base/fatal.h"
 #include "platform/x11/menu_window.h"
 #include "platform/x11/overlay_window.h"
+#include "platform/x11/x_errors.h"
 
 namespace plinq::platform::x11 {
 namespace {
@@ -78,6 +81,8 @@ bool quit_signal_received() { return QUIT_SIGNAL.load(std::memory_order_relaxed)
 X11Platform::X11Platform() {
   glfwSetErrorCallback(on_glfw_error);
   if (glfwInit() != GLFW_TRUE) fatal("glfwInit: " + glfw_last_error());
+  install_x_error_handler();
+  own_x_display(glfwGetX11Display());
   install_quit_signal_handlers();
 }
 
@@ -149,10 +154,14 @@ double X11Platform::refresh_rate_at(const MonitorRect& rect) {
 }
 
 bool X11Platform::drain_messages() {
+  install_x_error_handler();
   glfwPollEvents();
-  if (overlay_ != nullptr) overlay_->apply_cursor();
+  if (overlay_ != nullptr) {
+    overlay_->apply_cursor();
+    overlay_->keep_on_top();
+  }
   if (menu_ != nullptr) menu_->pump();
-  return !overlay_closed_ && !quit_signal_received();
+  return !overlay_closed_ && !quit_signal_received() && !x_error_received();
 }
 
 void X11Platform::wait_for_compositor() {
