@@ -10,6 +10,8 @@ namespace {
 
 // Frames hold their client one or two levels down.
 constexpr int CLIENT_DEPTH = 2;
+// Times the calibration's focus is taken back from a window manager that handed it on.
+constexpr int MAX_FOCUS_RETAKES = 4;
 
 }  // namespace
 
@@ -29,11 +31,26 @@ OverlayStacking::~OverlayStacking() {
 }
 
 void OverlayStacking::keep_on_top() {
-  bool restacked = false;
+  bool restacked = false, focus_lost = false;
   while (XPending(display_) > 0) {
     XEvent e;
     XNextEvent(display_, &e);
     restacked |= e.type == ConfigureNotify || e.type == MapNotify || e.type == CirculateNotify;
+    focus_lost |= e.type == FocusOut && e.xfocus.window == overlay_ && e.xfocus.mode == NotifyNormal &&
+                  e.xfocus.detail != NotifyInferior;
+  }
+  // A window manager may hand the focus on after the overlay took it, when the window that had it
+  // goes away (the menu hiding as the calibration opens): taken back, a few times at most, so
+  // that a manager that insists is never fought.
+  if (focus_lost && holding_focus_ && focus_retakes_ < MAX_FOCUS_RETAKES) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus != overlay_) {
+      ++focus_retakes_;
+      XSetInputFocus(display_, overlay_, RevertToPointerRoot, CurrentTime);
+      XFlush(display_);
+    }
   }
   if (!restacked) return;
   if (Window above = managed_window_above()) {
@@ -92,12 +109,17 @@ void OverlayStacking::raise_and_focus() {
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
   if (focus != overlay_) focus_before_ = focus;
+  holding_focus_ = true;
+  focus_retakes_ = 0;
+  XSelectInput(display_, overlay_, FocusChangeMask);
   XRaiseWindow(display_, overlay_);
   XSetInputFocus(display_, overlay_, RevertToPointerRoot, CurrentTime);
   XFlush(display_);
 }
 
 void OverlayStacking::give_focus_back() {
+  holding_focus_ = false;
+  XSelectInput(display_, overlay_, NoEventMask);
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);

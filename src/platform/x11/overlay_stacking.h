@@ -7,7 +7,8 @@
 // - whenever a managed window comes above the overlay, the overlay goes back just above the
 //   highest one. Unmanaged windows above it (menus, a screen locker, another overlay that keeps
 //   itself on top) are left above it, so it never fights them;
-// - the calibration's keyboard focus: taken on request and given back.
+// - the calibration's keyboard focus: taken on request (and again, a few times at most, when the
+//   window manager hands it on meanwhile) and given back.
 struct _XDisplay;
 
 namespace plinq::platform::x11 {
@@ -37,6 +38,8 @@ class OverlayStacking {
   unsigned long root_ = 0;
   unsigned long wm_state_ = 0;  // the WM_STATE atom
   unsigned long focus_before_ = 0;
+  bool holding_focus_ = false;  // between raise_and_focus and give_focus_back
+  int focus_retakes_ = 0;
 };
 
 }  // namespace plinq::platform::x11
