@@ -26,14 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr int W = 1920, H = 1080;
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
+using e2e::wait_until;
 
 class CalibrationScreen : public ::testing::Test {
  protected:
@@ -52,7 +45,7 @@ class CalibrationScreen : public ::testing::Test {
   // The settings once Done has stored them; none when that does not happen within 10 s.
   std::optional<Json> saved_when_done() {
     std::optional<Json> settings;
-    if (!wait_for([&] { return (settings = saved()) && settings->contains("calDone"); }, 30s)) return std::nullopt;
+    if (!wait_until([&] { return (settings = saved()) && settings->contains("calDone"); }, 30s)) return std::nullopt;
     return settings;
   }
   // The program on a settings file with an empty layout, its calibration open at start-up.
@@ -96,7 +89,7 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   e2e::XProbe probe;
   const unsigned long window = probe.find_window("plinq native", 30.0);
   ASSERT_NE(window, 0u) << e2e::read_file(home + "/output.txt");
-  ASSERT_TRUE(wait_for([&] { return !probe.input_region(window).empty(); }, 30s)) << "the overlay takes the mouse";
+  ASSERT_TRUE(wait_until([&] { return !probe.input_region(window).empty(); }, 30s)) << "the overlay takes the mouse";
   // Faded in: its fade counts at most a tenth of a second a frame, so it takes both time and
   // frames.
   ASSERT_TRUE(probe.wait_presents(window, 2, 30.0)) << "the calibration is drawn";
@@ -133,7 +126,7 @@ TEST_F(CalibrationScreen, ADragAndEnterStoreTheFrameAndTheOverlayLetsClicksThrou
   EXPECT_EQ(dump_json((*settings)["rect"]), R"({"h":262.0,"w":262.0,"x":205.0,"y":613.0})");
   EXPECT_EQ(dump_json((*settings)["lay"]), "{}");
   EXPECT_EQ((*settings)["calDone"], Json(true));
-  EXPECT_TRUE(wait_for([&] { return probe.input_region(window).empty(); }, 30s)) << "click-through again";
+  EXPECT_TRUE(wait_until([&] { return probe.input_region(window).empty(); }, 30s)) << "click-through again";
   EXPECT_FALSE(e2e::wait_exit(pid, 0ms).has_value()) << "the program is still running";
 }
 
@@ -148,7 +141,7 @@ TEST_F(CalibrationScreen, TakesTheMouseAndTheKeysWhileOpenAndGivesThemBack) {
     probe.focus(game.window());
   else
     game.activate();
-  ASSERT_TRUE(wait_for([&] { return probe.focused_window() == game.window(); }, 20s));
+  ASSERT_TRUE(wait_until([&] { return probe.focused_window() == game.window(); }, 20s));
 
   std::ofstream(home + "/quorbel plinq/settings.json") << R"({"lay":{},"snap":false})";
   pid = e2e::spawn(PLINQ_PROGRAM,
@@ -159,17 +152,17 @@ TEST_F(CalibrationScreen, TakesTheMouseAndTheKeysWhileOpenAndGivesThemBack) {
   ASSERT_GT(pid, 0);
   const unsigned long window = probe.find_window("plinq native", 30.0);
   ASSERT_NE(window, 0u) << e2e::read_file(home + "/output.txt");
-  ASSERT_TRUE(wait_for([&] { return probe.focused_window() == window; }, 60s)) << "the open screen has the keyboard";
+  ASSERT_TRUE(wait_until([&] { return probe.focused_window() == window; }, 60s)) << "the open screen has the keyboard";
 
   // Far from the frame and the card: a click there does nothing on the screen, and must not reach
   // the game.
   probe.click(1500, 300);
   probe.tap_key(XK_Escape);
-  EXPECT_TRUE(wait_for([&] { return probe.focused_window() != window; }, 20s)) << "the focus given back";
+  EXPECT_TRUE(wait_until([&] { return probe.focused_window() != window; }, 20s)) << "the focus given back";
   // The menu shows itself again and takes the focus.
   const unsigned long menu = probe.find_window("quorbel", 20.0);
   ASSERT_NE(menu, 0u);
-  EXPECT_TRUE(wait_for([&] { return probe.focused_window() == menu; }, 20s));
+  EXPECT_TRUE(wait_until([&] { return probe.focused_window() == menu; }, 20s));
 
   // Back to the game, as the player goes (some window managers keep the click that focuses a
   // window for themselves), and a click on it beside the menu.
@@ -177,7 +170,7 @@ TEST_F(CalibrationScreen, TakesTheMouseAndTheKeysWhileOpenAndGivesThemBack) {
     probe.focus(game.window());
   else
     game.activate();
-  ASSERT_TRUE(wait_for([&] { return probe.focused_window() == game.window(); }, 20s));
+  ASSERT_TRUE(wait_until([&] { return probe.focused_window() == game.window(); }, 20s));
   probe.click(1700, 100);
   EXPECT_EQ(game.wait_for_presses(1, 20.0), 1) << "only the click after the screen closed reached the game";
   EXPECT_FALSE(saved().value_or(Json::object()).contains("calDone")) << "Esc keeps nothing";
@@ -193,14 +186,14 @@ TEST_F(CalibrationScreen, AClickWithNoDelayOnDoneEndsIt) {
   ASSERT_NE(window, 0u) << e2e::read_file(home + "/output.txt");
   // "Готово" on the side card beside the default frame (card at 363, 850).
   const int x = 609, y = 1024;
-  ASSERT_TRUE(wait_for([&] { return blue_pixels(screen("e2e-calibration-done"), x, y, 80, 30) > 1200; }, 20s))
+  ASSERT_TRUE(wait_until([&] { return blue_pixels(screen("e2e-calibration-done"), x, y, 80, 30) > 1200; }, 20s))
       << "the card's \"Готово\"";
   probe.warp_pointer(x + 40, y + 15);
   probe.fake_button(1, true);
   probe.fake_button(1, false);
   probe.sync();
   EXPECT_TRUE(saved_when_done()) << e2e::read_file(home + "/quorbel plinq/settings.json");
-  EXPECT_TRUE(wait_for([&] { return probe.input_region(window).empty(); }, 30s)) << "click-through again";
+  EXPECT_TRUE(wait_until([&] { return probe.input_region(window).empty(); }, 30s)) << "click-through again";
 }
 
 }  // namespace

@@ -27,14 +27,7 @@ using namespace std::chrono_literals;
 constexpr int W = e2e::PATTERN_W, H = e2e::PATTERN_H;
 constexpr unsigned long GAME_RGB = 0x205080;
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+using e2e::wait_until;
 
 bool near(const std::vector<int>& got, unsigned long rgb) {
   const int want[3] = {static_cast<int>(rgb >> 16) & 0xFF, static_cast<int>(rgb >> 8) & 0xFF,
@@ -68,11 +61,11 @@ class DesktopTest : public ::testing::Test {
     ASSERT_NE(overlay, 0u) << "no overlay window";
     // A new damage watch reports the window once, and then each present.
     int reports = 0;
-    ASSERT_TRUE(wait_for([&] { return (reports += probe->count_presents(overlay, 0.1)) >= 2; }, 30s))
+    ASSERT_TRUE(wait_until([&] { return (reports += probe->count_presents(overlay, 0.1)) >= 2; }, 30s))
         << "the overlay presents nothing";
   }
   void wait_for_pattern() {
-    ASSERT_TRUE(wait_for([&] { return e2e::read_file(output).find("pattern drawn") != std::string::npos; }, 30s));
+    ASSERT_TRUE(wait_until([&] { return e2e::read_file(output).find("pattern drawn") != std::string::npos; }, 30s));
   }
   std::vector<int> pixel(int x, int y) {
     const std::string png = home + "/shot.png";
@@ -128,14 +121,14 @@ TEST_F(DesktopTest, StaysInSightAboveAFocusedFullScreenWindowWithoutTakingTheFoc
   e2e::StandIn game("game", 100, 100, 400, 300, GAME_RGB, true);
   ASSERT_NE(probe->find_window("game", 30.0), 0u);
   game.activate();
-  ASSERT_TRUE(wait_for(
+  ASSERT_TRUE(wait_until(
       [&] { return probe->focused_window() == game.window() && probe->geometry(game.window()) == std::vector<int>{0, 0, W, H}; },
       20s))
       << "the game is full screen with the focus";
 
   // The pattern's red over the game, and the game through the overlay where it draws nothing.
   std::vector<int> red, blank;
-  EXPECT_TRUE(wait_for(
+  EXPECT_TRUE(wait_until(
       [&] {
         red = pixel(140, 90);
         blank = pixel(900, 560);
@@ -162,14 +155,14 @@ TEST_F(DesktopTest, DoesNotFightAWindowThatKeepsItselfOnTop) {
     e2e::StandIn& raised = round % 2 == 0 ? game : chat;
     SCOPED_TRACE(round);
     raised.activate();
-    ASSERT_TRUE(wait_for(
+    ASSERT_TRUE(wait_until(
         [&] { return probe->focused_window() == raised.window() && probe->stacked_above(overlay, raised.window()); },
         20s))
         << "the overlay went back above the window the window manager raised";
   }
   // Some dozens of the overlay's frames: a fight would raise the other window in each of them.
   int presents = 0;
-  ASSERT_TRUE(wait_for([&] { return (presents += probe->count_presents(overlay, 0.2)) >= 60; }, 60s));
+  ASSERT_TRUE(wait_until([&] { return (presents += probe->count_presents(overlay, 0.2)) >= 60; }, 60s));
   EXPECT_LE(keeper.raises(), 2 * (ROUNDS + 2)) << "raises of the window that keeps itself on top";
   EXPECT_TRUE(probe->stacked_above(keeper.window(), overlay));
   std::vector<int> top = pixel(760, 460), red = pixel(140, 90);

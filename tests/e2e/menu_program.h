@@ -115,12 +115,7 @@ class MenuProgramTest : public ::testing::Test {
     return s;
   }
   bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return e2e::wait_until(done, limit);
   }
   // The exit code after a normal end, -1 otherwise.
   int exit_code(std::chrono::milliseconds limit) {

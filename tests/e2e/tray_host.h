@@ -13,9 +13,6 @@
 
 namespace plinq::e2e {
 
-// Polls `done` until it holds or `limit` has passed; whether it held.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
-
 // A connection of its own to the bus at `address`; null (and the test failed) when none.
 GDBusConnection* connect_to(const std::string& address, const char* who);
 

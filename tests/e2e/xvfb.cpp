@@ -176,6 +176,15 @@ std::string shot_path(const std::string& dir, const std::string& name) {
   return dir + "/" + name + (wm.empty() ? "" : "-" + wm) + ".png";
 }
 
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 std::string screenshot_rgb(const std::string& png, const std::string& raw) {
   // Taken beside `raw` and only then put in place whole: tests running at once keep pictures under
   // the same names, and one must never read another's half-written file.

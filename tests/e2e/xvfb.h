@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ void kill_child(pid_t pid);
 int run_command(const std::string& command);
 
 std::string read_file(const std::string& path);
+
+// Polls `done` until it holds or `limit` has passed; whether it held.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // A picture kept to look at: `dir`/`name`.png, the window manager's name added to `name` when one
 // runs, so that the runs on the different desktops, side by side, keep their own.
